@@ -81,6 +81,10 @@ void AnimatorDidAddComponent(void* receiver, int, MessageData& data)
 {
     static_cast<Animator*>(receiver)->OnAddComponent(data.GetData<Orvex::Component*>());
 }
+void AnimatorDidRemoveComponent(void* receiver, int, MessageData& data)
+{
+    static_cast<Animator*>(receiver)->OnRemoveComponent(data.GetData<Orvex::Component*>());
+}
 } // namespace
 
 ORVEX_IMPLEMENT_OBJECT_CLASS(Animator, "Animator", false)
@@ -103,6 +107,11 @@ void Animator::KinetraDataSet::Clear()
     m_GenericBindingConstant = nullptr;
     m_AvatarBindingConstant = nullptr;
     m_AnimationSetBindings = nullptr;
+    m_Transform = nullptr;
+    m_TransformWrites = nullptr;
+    m_ControllerBindingConstant = nullptr;
+    m_ValuesOutput = nullptr;
+    m_TransformWriteCount = 0;
     m_AvatarMemorySize = 0;
     m_OwnsAvatarConstant = false;
     m_Humanoid = false;
@@ -110,6 +119,8 @@ void Animator::KinetraDataSet::Clear()
     m_Initialized = false;
     m_HasTransformChanges = false;
     m_WritesCurves = false;
+    m_RootBound = false;
+    m_MotionAtRest = false;
 }
 
 void Animator::KinetraDataSet::NoteControllerMemory()
@@ -123,6 +134,13 @@ void Animator::KinetraDataSet::NoteBindings()
     m_HasTransformChanges = HasTransformChanges(m_GenericBindingConstant, m_AvatarBindingConstant);
     m_WritesCurves = m_GenericBindingConstant != nullptr && (m_GenericBindingConstant->floatCurveCount != 0 ||
                                                              m_GenericBindingConstant->referenceCurveCount != 0);
+    m_RootBound = m_GenericBindingConstant != nullptr &&
+                  HasGenericRootTransformPropertyValues(*m_GenericBindingConstant, false);
+    m_TransformWrites =
+        m_GenericBindingConstant != nullptr ? m_GenericBindingConstant->transformWrites : nullptr;
+    m_TransformWriteCount = m_TransformWrites != nullptr ? m_GenericBindingConstant->transformWriteCount : 0;
+    m_ControllerBindingConstant =
+        m_GenericBindingConstant != nullptr ? m_GenericBindingConstant->controllerBindingConstant : nullptr;
 }
 
 Animator::Animator(MemLabelId label, ObjectCreationMode mode)
@@ -246,6 +264,8 @@ void Animator::InitializeClass()
     Orvex::GameObject::RegisterMessageHandler(classID, kDidModifyAvatar, AnimatorAssetChanged,
                                               kMessageParameterNone);
     Orvex::GameObject::RegisterMessageHandler(classID, kDidAddComponent, AnimatorDidAddComponent,
+                                              Orvex::Component::GetClassIDStatic());
+    Orvex::GameObject::RegisterMessageHandler(classID, kDidRemoveComponent, AnimatorDidRemoveComponent,
                                               Orvex::Component::GetClassIDStatic());
 }
 
@@ -465,6 +485,15 @@ void Animator::OnAddComponent(Orvex::Component* component)
         InitializeVisibilityCulling();
 }
 
+void Animator::OnRemoveComponent(Orvex::Component* component)
+{
+    // The Transform the data sets keep is leaving (it is destroyed next): they are rebuilt on the
+    // new one at the next update, as after a changed asset.
+    if (component != nullptr &&
+        (component == m_EvaluationDataSet.m_Transform || component == m_SamplingDataSet.m_Transform))
+        ClearObject();
+}
+
 Transform& Animator::GetAvatarRoot()
 {
     Transform& own = *GetGameObjectPtr()->QueryComponentTransform();
@@ -527,6 +556,7 @@ void Animator::SetupAvatarKinetraDataSet(kinetra::animation::AvatarConstant* con
     dataSet.m_Humanoid = dataSet.m_AvatarConstant != nullptr && IsHumanoid(*dataSet.m_AvatarConstant);
     dataSet.m_HasRootMotionNode =
         dataSet.m_AvatarConstant != nullptr && dataSet.m_AvatarConstant->m_RootMotionBoneIndex != -1;
+    dataSet.m_Transform = GetGameObjectPtr()->QueryComponentTransform();
     dataSet.m_AvatarMemorySize = 0;
     dataSet.m_AvatarMemory = CreateAvatarMemory(dataSet.m_AvatarConstant, allocator);
     dataSet.NoteControllerMemory();
@@ -542,7 +572,7 @@ void Animator::SetupAvatarKinetraDataSet(kinetra::animation::AvatarConstant* con
 
     // The avatar root starts where the Animator's Transform is.
     if (dataSet.m_AvatarMemory != nullptr)
-        SetAvatarX(*GetGameObjectPtr()->QueryComponentTransform(), 1 | 2 | 8, *dataSet.m_AvatarMemory);
+        SetAvatarX(*dataSet.m_Transform, 1 | 2 | 8, *dataSet.m_AvatarMemory);
 }
 
 void Animator::SetupControllerKinetraDataSet(const kinetra::animation::ControllerConstant* controller,
@@ -582,6 +612,7 @@ void Animator::SetupControllerKinetraDataSet(const kinetra::animation::Controlle
     AvatarOutput& output = *dataSet.m_AvatarOutput;
     DestroyValueArray(output.m_DynamicValuesOutput, allocator);
     output.m_DynamicValuesOutput = layout != nullptr ? CreateValueArray(layout, allocator) : nullptr;
+    dataSet.m_ValuesOutput = output.m_DynamicValuesOutput;
     // One GotoState request per layer.
     AvatarInput& input = *dataSet.m_AvatarInput;
     kinetra::memory::Free(allocator, input.m_GotoStateInfos);

@@ -37,11 +37,13 @@ namespace Animation
 struct AnimationSetBindings;
 struct AnimatorGenericBindingConstant;
 struct AvatarBindingConstant;
+struct TransformWrite;
 } // namespace Animation
 } // namespace OrvexEngine
 class Transform;
 namespace kinetra
 {
+struct ValueArray;
 namespace skeleton
 {
 struct SkeletonPose;
@@ -55,6 +57,7 @@ struct AvatarMemory;
 struct AvatarWorkspace;
 struct BlendTreeNodeConstant;
 struct BlendTreeWorkspace;
+struct ControllerBindingConstant;
 struct ControllerConstant;
 struct AnimationSetMemory;
 } // namespace animation
@@ -91,6 +94,17 @@ class Animator : public Behaviour, public IStateMachineBehaviourSender
         OrvexEngine::Animation::AnimatorGenericBindingConstant* m_GenericBindingConstant;
         OrvexEngine::Animation::AvatarBindingConstant* m_AvatarBindingConstant;
         OrvexEngine::Animation::AnimationSetBindings* m_AnimationSetBindings; // the controller's
+        // The Animator's own Transform when the set was built: the jobs and the pass's loops reach it
+        // every frame. A game object's Transform can be replaced (a RectTransform added): the
+        // Animator clears the set when its Transform leaves the game object.
+        Transform* m_Transform;
+        // The generic constant's grouped Transform writes (null when it writes curve by curve) and
+        // the output values they take: the write step reads neither the constant nor the output.
+        const OrvexEngine::Animation::TransformWrite* m_TransformWrites;
+        // The generic constant's, which the FK step evaluates with.
+        const kinetra::animation::ControllerBindingConstant* m_ControllerBindingConstant;
+        const kinetra::ValueArray* m_ValuesOutput;
+        UInt32 m_TransformWriteCount;
         UInt32 m_AvatarMemorySize;
         bool m_OwnsAvatarConstant;
         // Of the avatar constant, kept beside the pointers: the steps ask them every frame, and a
@@ -104,6 +118,10 @@ class Animator : public Behaviour, public IStateMachineBehaviourSender
         // them every frame, and the constants' lines are otherwise the write job's.
         bool m_HasTransformChanges; // the write leaves Transform changes to notify
         bool m_WritesCurves;        // the generic constant writes float or reference curves
+        bool m_RootBound;           // the generic constant writes the avatar root's Transform
+        // The Animator's root-motion members hold their rest values (zero motion), as the FK step
+        // left them; only that step writes them.
+        bool m_MotionAtRest;
 
         KinetraDataSet() { Clear(); }
         void Clear();
@@ -404,6 +422,7 @@ class Animator : public Behaviour, public IStateMachineBehaviourSender
     // Object events of the contained renderers: 0 visible, 1 invisible, 2 destroyed.
     static void AnimatorVisibilityCallback(void* animator, void* renderer, int eventKind);
     void OnAddComponent(Orvex::Component* component);
+    void OnRemoveComponent(Orvex::Component* component);
     bool GetApplyRootMotion() const { return m_ApplyRootMotion; }
     bool GetLinearVelocityBlending() const { return m_LinearVelocityBlending; }
     bool GetAllowConstantClipSamplingOptimization() const { return m_AllowConstantClipSamplingOptimization; }

@@ -764,35 +764,42 @@ static bool IsBelow(const Transform& transform, const Transform& root)
     return false;
 }
 
+void SetGroupedTransformPropertyValues(const TransformWrite* writes, UInt32 count, const ValueArray& values,
+                                       const Transform* skip, const Transform* noticeRoot)
+{
+    const UInt32 positionCount = values.m_PositionCount, rotationCount = values.m_QuaternionCount,
+                 scaleCount = values.m_ScaleCount;
+    for (UInt32 i = 0; i < count; ++i)
+    {
+        const TransformWrite& write = writes[i];
+        Transform* transform = write.transform;
+        if (transform == nullptr || transform == skip)
+            continue;
+        Vector3f position, scale;
+        Quaternionf rotation;
+        const bool p = write.position < positionCount, r = write.rotation < rotationCount,
+                   s = write.scale < scaleCount;
+        if (p)
+            position = Vector(values.m_PositionValues[write.position]);
+        if (r)
+            rotation = Normalized(values.m_QuaternionValues[write.rotation]);
+        if (s)
+            scale = Vector(values.m_ScaleValues[write.scale]);
+        transform->SetLocalTRSWithoutNotification(p ? &position : nullptr, r ? &rotation : nullptr,
+                                                  s ? &scale : nullptr);
+        // A transform given no value is not changed and the notice would not mark it.
+        if (noticeRoot != nullptr && (p || r || s) && IsBelow(*transform, *noticeRoot))
+            transform->SendTransformChangedWithoutMessages();
+    }
+}
+
 void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& record, const ValueArray& values,
                                        const Transform* skip, const Transform* noticeRoot)
 {
     if (record.transformWrites != nullptr)
     {
-        const UInt32 positionCount = values.m_PositionCount, rotationCount = values.m_QuaternionCount,
-                     scaleCount = values.m_ScaleCount;
-        for (UInt32 i = 0; i < record.transformWriteCount; ++i)
-        {
-            const TransformWrite& write = record.transformWrites[i];
-            Transform* transform = write.transform;
-            if (transform == nullptr || transform == skip)
-                continue;
-            Vector3f position, scale;
-            Quaternionf rotation;
-            const bool p = write.position < positionCount, r = write.rotation < rotationCount,
-                       s = write.scale < scaleCount;
-            if (p)
-                position = Vector(values.m_PositionValues[write.position]);
-            if (r)
-                rotation = Normalized(values.m_QuaternionValues[write.rotation]);
-            if (s)
-                scale = Vector(values.m_ScaleValues[write.scale]);
-            transform->SetLocalTRSWithoutNotification(p ? &position : nullptr, r ? &rotation : nullptr,
-                                                      s ? &scale : nullptr);
-            // A transform given no value is not changed and the notice would not mark it.
-            if (noticeRoot != nullptr && (p || r || s) && IsBelow(*transform, *noticeRoot))
-                transform->SendTransformChangedWithoutMessages();
-        }
+        SetGroupedTransformPropertyValues(record.transformWrites, record.transformWriteCount, values, skip,
+                                          noticeRoot);
         return;
     }
     // NextSlot and WriteTransform in one switch per binding: this runs for every bound transform

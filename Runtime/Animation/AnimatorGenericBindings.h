@@ -132,6 +132,10 @@ void SetGenericPPtrPropertyValues(const AnimatorGenericBindingConstant& record, 
 void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& record,
                                        const kinetra::ValueArray& values, const Transform* skip,
                                        const Transform* noticeRoot = nullptr);
+// The grouped part of the above (a record's transformWrites), for a writer that keeps them at hand.
+void SetGroupedTransformPropertyValues(const TransformWrite* writes, UInt32 count,
+                                       const kinetra::ValueArray& values, const Transform* skip,
+                                       const Transform* noticeRoot);
 bool HasGenericRootTransformPropertyValues(const AnimatorGenericBindingConstant& record, bool rootMotionApplied);
 void SetGenericRootTransformPropertyValues(const AnimatorGenericBindingConstant& record,
                                            const kinetra::ValueArray& values, Transform& root, bool rootMotionApplied);

@@ -23,6 +23,8 @@
 #include "Runtime/kinetra/skeleton/Skeleton.h"
 #include "Runtime/kinetra/statemachine/StateMachine.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -132,14 +134,31 @@ template <class T> void StoreIfChanged(T& field, const T value)
         field = value;
 }
 
+// Stores value where its bits differ from field's, as StoreIfChanged, with both compared in
+// registers: a value built a float at a time on the stack stalls its wide reload.
+void StoreFloat4IfChanged(math::float4& field, const __m128 value)
+{
+    const __m128i same = _mm_cmpeq_epi32(_mm_castps_si128(_mm_load_ps(&field.x)), _mm_castps_si128(value));
+    if (_mm_movemask_epi8(same) != 0xFFFF)
+        _mm_store_ps(&field.x, value);
+}
+
 // m_AvatarX follows the Transform; a still object leaves its line as it was.
 void ReadBackAvatarX(const Transform& transform, ka::AvatarMemory& memory)
 {
+    // A root's world values are its local ones, as the chain walk would give them: read here, the
+    // walk's transform type (on a line of its own) is not.
     Vector3f position;
     Quaternionf rotation;
-    transform.GetPositionAndRotation(position, rotation);
-    StoreIfChanged(memory.m_AvatarX.t, ToFloat4(position));
-    StoreIfChanged(memory.m_AvatarX.q, ToQuat4(rotation));
+    if (transform.GetParent() == nullptr)
+    {
+        position = transform.GetLocalPosition();
+        rotation = transform.GetLocalRotation();
+    }
+    else
+        transform.GetPositionAndRotation(position, rotation);
+    StoreFloat4IfChanged(memory.m_AvatarX.t, _mm_setr_ps(position.x, position.y, position.z, 0.0f));
+    StoreFloat4IfChanged(memory.m_AvatarX.q, _mm_setr_ps(rotation.x, rotation.y, rotation.z, rotation.w));
 }
 
 // The FK step of an Animator that needs nothing of the move but the avatar root read back, in a
@@ -150,8 +169,9 @@ void FKStepAndSettle(void* data)
 {
     Animator& animator = *static_cast<Animator*>(data);
     animator.FKStep();
-    ka::AvatarMemory& memory = *animator.GetEvaluationDataSet().m_AvatarMemory;
-    ReadBackAvatarX(*animator.GetGameObjectPtr()->QueryComponentTransform(), memory);
+    const Animator::KinetraDataSet& set = animator.GetEvaluationDataSet();
+    ka::AvatarMemory& memory = *set.m_AvatarMemory;
+    ReadBackAvatarX(*set.m_Transform, memory);
     ka::ControllerMemory& controller = *memory.m_ControllerMemory;
     if (controller.m_FirstEval == 1)
         controller.m_FirstEval = 2;
@@ -181,18 +201,19 @@ void WritePose(Animator& animator, bool notice = false)
     {
         if (humanoid && set.m_AvatarBindingConstant != nullptr && output.m_SkeletonPoseOutput != nullptr)
             SetHumanTransformPropertyValues(*set.m_AvatarBindingConstant, *output.m_SkeletonPoseOutput);
-        if (output.m_DynamicValuesOutput != nullptr)
+        if (set.m_ValuesOutput != nullptr)
         {
             // The bindings reach the avatar root and below, so the Animator's own transform, an
             // ancestor of the root or the root itself, is among them only when the root is.
-            const AnimatorGenericBindingConstant& generic = *set.m_GenericBindingConstant;
-            const bool rootBound =
-                generic.rootPositionIndex >= 0 || generic.rootRotationIndex >= 0 || generic.rootScaleIndex >= 0;
-            const Transform* root =
-                rootBound || notice ? animator.GetGameObjectPtr()->QueryComponentTransform() : nullptr;
-            const bool noticed = notice && set.m_HasTransformChanges;
-            SetGenericTransformPropertyValues(generic, *output.m_DynamicValuesOutput, rootBound ? root : nullptr,
-                                              noticed ? root : nullptr);
+            const Transform* root = set.m_Transform;
+            const Transform* skip = set.m_RootBound ? root : nullptr;
+            const Transform* noticeRoot = notice && set.m_HasTransformChanges ? root : nullptr;
+            if (set.m_TransformWrites != nullptr)
+                SetGroupedTransformPropertyValues(set.m_TransformWrites, set.m_TransformWriteCount,
+                                                  *set.m_ValuesOutput, skip, noticeRoot);
+            else
+                SetGenericTransformPropertyValues(*set.m_GenericBindingConstant, *set.m_ValuesOutput, skip,
+                                                  noticeRoot);
         }
         return;
     }
@@ -210,17 +231,52 @@ void WritePose(Animator& animator, bool notice = false)
     set.m_AvatarMemory->m_SkeletonPoseOutputReady = true;
 }
 
+// Passes under way that have raised write-pending flags (those with humanoids; main thread only).
+// Each clears what it raised in its last write step: while none is under way, no flag is raised.
+int s_PassesRaisingWrites = 0;
+
+class RaisedWrites
+{
+  public:
+    RaisedWrites()
+        : m_Raised(false)
+    {
+    }
+    ~RaisedWrites()
+    {
+        if (m_Raised)
+            --s_PassesRaisingWrites;
+    }
+    RaisedWrites(const RaisedWrites&) = delete;
+    RaisedWrites& operator=(const RaisedWrites&) = delete;
+    // Before the pass raises its first flag.
+    void Raise()
+    {
+        if (!m_Raised)
+            ++s_PassesRaisingWrites;
+        m_Raised = true;
+    }
+
+  private:
+    bool m_Raised;
+};
+
 // The write step of all when the pass has no humanoid: its selection raised no write-pending flag.
 // One is still raised where this pass runs inside another's callback (an Animator updated from a
 // humanoid's OnAnimatorIK): clear it, or the outer pass would write this pose again over what the
-// script did after its update. Only read otherwise, so that its line stays shared. With notice, for
-// a pass whose last loop notifies every Animator it writes, right after this step.
-template <bool notice> void WritePoseStep(void* data)
+// script did after its update. Only read otherwise, so that its line stays shared, and not even
+// read (two dependent loads) when no pass under way can have raised one. With notice, for a pass
+// whose last loop notifies every Animator it writes, right after this step.
+template <bool notice, bool raised> void WritePoseStep(void* data)
 {
     Animator& animator = *static_cast<Animator*>(data);
-    bool& pending = animator.GetEvaluationDataSet().m_AvatarWorkspace->m_ControllerWorkspace->m_WriteSkeletonPose;
-    if (pending)
-        pending = false;
+    if (raised)
+    {
+        bool& pending =
+            animator.GetEvaluationDataSet().m_AvatarWorkspace->m_ControllerWorkspace->m_WriteSkeletonPose;
+        if (pending)
+            pending = false;
+    }
     WritePose(animator, notice);
 }
 
@@ -301,8 +357,7 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
             if (animator.IsPlayingBackOrReversed() || animator.m_ApplyRootMotion ||
                 !animator.m_BehaviourInstances.empty() || animator.SupportsOnAnimatorMove())
                 return true;
-            const AnimatorGenericBindingConstant* generic = animator.m_EvaluationDataSet.m_GenericBindingConstant;
-            return generic != nullptr && HasGenericRootTransformPropertyValues(*generic, false);
+            return animator.m_EvaluationDataSet.m_RootBound;
         };
         bool anyMainThreadMachine = false;
         // Whether every selected Animator needs no callback and no move: asked here, while the
@@ -374,7 +429,7 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
                 // avatar root back.
                 if (!hasMove(*animator))
                 {
-                    ReadBackAvatarX(*animator->GetGameObjectPtr()->QueryComponentTransform(), avatarMemory);
+                    ReadBackAvatarX(*animator->m_EvaluationDataSet.m_Transform, avatarMemory);
                     ka::ControllerMemory& memory = *avatarMemory.m_ControllerMemory;
                     if ((entry.flags & kEntryFirstEvalPending) != 0 && memory.m_FirstEval == 1)
                         memory.m_FirstEval = 2;
@@ -395,6 +450,7 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
         return;
     dynamic_array<Animator*> all(kMemTempAlloc);
     dynamic_array<Animator*> human(kMemTempAlloc);
+    RaisedWrites raisedWrites;
     all.reserve((size_t)count);
     // As in the first pass: until a CreateObject or a callback has run, every listed Animator is
     // still initialised.
@@ -426,6 +482,7 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
             ka::ControllerWorkspace& workspace =
                 *animator.m_EvaluationDataSet.m_AvatarWorkspace->m_ControllerWorkspace;
             human.push_back(&animator);
+            raisedWrites.Raise();
             workspace.m_UpdateIKHints = true;
             workspace.m_RunIKAndEnd = true;
             workspace.m_WriteSkeletonPose = true;
@@ -476,8 +533,10 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
     if (!all.empty())
     {
         JobFunc* write = AvatarWriteStepStatic;
-        if (allWritePending)
-            write = quiet && noticeAll ? WritePoseStep<true> : WritePoseStep<false>;
+        if (allWritePending && s_PassesRaisingWrites == 0)
+            write = quiet && noticeAll ? WritePoseStep<true, false> : WritePoseStep<false, false>;
+        else if (allWritePending)
+            write = quiet && noticeAll ? WritePoseStep<true, true> : WritePoseStep<false, true>;
         jobs.Run(all.data(), all.size(), write, quiet);
     }
 
@@ -498,7 +557,7 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
                                                          *set.m_AvatarOutput->m_SkeletonPoseOutput, *set.m_AvatarConstant);
         }
         else if (set.m_HasTransformChanges)
-            gameObject->QueryComponentTransform()->SendTransformChangedToModifiedTransforms();
+            set.m_Transform->SendTransformChangedToModifiedTransforms();
         // The output, which the job has just written, is read only for a record that writes any of it here.
         if (set.m_WritesCurves && set.m_AvatarOutput->m_DynamicValuesOutput != nullptr)
         {
@@ -565,17 +624,11 @@ void Animator::FKStep()
 {
     KinetraDataSet& set = m_EvaluationDataSet;
     // Its blocks are not fetched ahead: measured, that cost more than it saved.
-    // Stored only when changed: for an Animator that does not move they stay as they are, and the
-    // Animator's lines the main thread reads stay shared.
-    StoreIfChanged(m_DeltaPosition, Vector3f(0, 0, 0));
-    StoreIfChanged(m_Velocity, Vector3f(0, 0, 0));
-    StoreIfChanged(m_AngularVelocity, Vector3f(0, 0, 0));
-    StoreIfChanged(m_DeltaRotation, Quaternionf(0, 0, 0, 1));
     if (m_HasMultiThreadedStateMachine)
         ka::EvaluateAvatarSM(set.m_AvatarConstant, set.m_AvatarInput, set.m_AvatarOutput, set.m_AvatarMemory,
                              set.m_AvatarWorkspace, set.m_ControllerConstant, set.m_AnimationSetBindings->animationSet);
-    ka::EvaluateAvatarLayers(set.m_GenericBindingConstant->controllerBindingConstant, set.m_AvatarInput,
-                             set.m_AvatarOutput, set.m_AvatarMemory, set.m_AvatarWorkspace, set.m_AnimationSetMemory);
+    ka::EvaluateAvatarLayers(set.m_ControllerBindingConstant, set.m_AvatarInput, set.m_AvatarOutput,
+                             set.m_AvatarMemory, set.m_AvatarWorkspace, set.m_AnimationSetMemory);
 
     ka::MotionOutput* motion = set.m_AvatarOutput->m_MotionOutput;
     const bool humanoid = set.m_Humanoid;
@@ -606,6 +659,19 @@ void Animator::FKStep()
             m_TargetRotation = ToQuaternion(math::quatNormalize(math::quatMul(n.q, motion->m_TargetX.q)));
             m_PivotPosition = ToVector3(n.t + math::quatMulVec(n.q, n.s * (set.m_AvatarMemory->m_Pivot * h)));
         }
+        if (set.m_MotionAtRest)
+            set.m_MotionAtRest = false;
+    }
+    else if (!set.m_MotionAtRest)
+    {
+        // Stored only when changed: for an Animator that does not move they stay as they are, and
+        // the Animator's lines the main thread reads stay shared. Once at rest they are not even
+        // compared (they lie at the Animator's end, on lines nothing else of the step touches).
+        StoreIfChanged(m_DeltaPosition, Vector3f(0, 0, 0));
+        StoreIfChanged(m_Velocity, Vector3f(0, 0, 0));
+        StoreIfChanged(m_AngularVelocity, Vector3f(0, 0, 0));
+        StoreIfChanged(m_DeltaRotation, Quaternionf(0, 0, 0, 1));
+        set.m_MotionAtRest = true;
     }
 }
 
@@ -703,18 +769,24 @@ void Animator::ApplyBuiltinRootMotion()
 
 void Animator::ApplyOnAnimatorMove()
 {
-    Transform& transform = *GetGameObjectPtr()->QueryComponentTransform();
     KinetraDataSet& set = m_EvaluationDataSet;
-    const kinetra::ValueArray* values = set.m_AvatarOutput != nullptr ? set.m_AvatarOutput->m_DynamicValuesOutput : nullptr;
-    const auto rootCurves = [&]() {
+    // The set's, read afresh after the callbacks: one may replace the Transform, which clears the
+    // set, and rebuild it.
+    const auto rootCurves = [&]()
+    {
+        const kinetra::ValueArray* values =
+            set.m_AvatarOutput != nullptr ? set.m_AvatarOutput->m_DynamicValuesOutput : nullptr;
         if (set.m_GenericBindingConstant != nullptr && values != nullptr &&
             HasGenericRootTransformPropertyValues(*set.m_GenericBindingConstant, m_ApplyRootMotion))
-            SetGenericRootTransformPropertyValues(*set.m_GenericBindingConstant, *values, transform, m_ApplyRootMotion);
+            SetGenericRootTransformPropertyValues(*set.m_GenericBindingConstant, *values, *set.m_Transform,
+                                                  m_ApplyRootMotion);
     };
     if (IsPlayingBackOrReversed())
     {
+        Transform* own =
+            set.m_Transform != nullptr ? set.m_Transform : GetGameObjectPtr()->QueryComponentTransform();
         if (m_ApplyRootMotion)
-            transform.SetPositionAndRotationSafe(GetAvatarPosition(), GetAvatarRotation());
+            own->SetPositionAndRotationSafe(GetAvatarPosition(), GetAvatarRotation());
         rootCurves();
         return;
     }
@@ -738,8 +810,8 @@ void Animator::ApplyOnAnimatorMove()
         rootCurves();
     }
     // Whatever moved the Transform is where the next step starts.
-    if (ka::AvatarMemory* memory = m_EvaluationDataSet.m_AvatarMemory)
-        ReadBackAvatarX(transform, *memory);
+    if (ka::AvatarMemory* memory = set.m_AvatarMemory)
+        ReadBackAvatarX(*set.m_Transform, *memory);
 }
 
 void Animator::ApplyOnAnimatorIK(int layerIndex)

@@ -200,6 +200,37 @@ TEST_F(AnimatorUpdateTests, AnUpdateOfAnInactiveAnimatorLeavesItsWrittenLeafPend
     EXPECT_FALSE(slider.GetChangedFlag());
 }
 
+// Adding a RectTransform replaces the game object's Transform, which is destroyed: the next updates
+// read the avatar root back from the new one and notify through it, and touch nothing of the old.
+TEST_F(AnimatorUpdateTests, AReplacedTransformIsTheOneTheNextUpdatesReadAndNotify)
+{
+    Animator& animator = MakeMover(MakeSlideController(false, true));
+    Orvex::GameObject& mover = animator.GetGameObject();
+    for (int s = 0; s < 3; ++s)
+        Step(animator, 0.1f);
+    const int oldID = mover.QueryComponentTransform()->GetInstanceID();
+    AddComponent(mover, "RectTransform", nullptr);
+    Transform& rect = *mover.QueryComponentTransform();
+    ASSERT_EQ(rect.GetClassName(), "RectTransform");
+    ASSERT_EQ(Object::IDToPointer(oldID), nullptr);
+    Transform& slider = SliderOf(animator);
+    // Moved without a message, so that only the update's own read-back can see it; the first
+    // update after the replacement rebuilds the Animator, the second is a quiet one.
+    const Vector3f places[] = {Vector3f(3, 4, 5), Vector3f(6, 7, 8)};
+    for (const Vector3f& place : places)
+    {
+        rect.SetPositionWithoutNotification(place);
+        slider.SetLocalPosition(Vector3f(-7, 0, 0));
+        slider.SetChangedFlag(false);
+        Step(animator, 0.1f);
+        ASSERT_TRUE(animator.IsInitialize());
+        EXPECT_EQ(animator.GetAvatarPosition(), place);
+        EXPECT_NE(slider.GetLocalPosition().x, -7.0f);
+        EXPECT_EQ(slider.GetPendingChanges(), 0);
+        EXPECT_TRUE(slider.GetChangedFlag());
+    }
+}
+
 // Many Animators on the job queue give the same bits with one worker as with eight.
 TEST_F(AnimatorUpdateTests, FiveHundredAnimatorsAreBitIdenticalAtOneAndEightWorkers)
 {

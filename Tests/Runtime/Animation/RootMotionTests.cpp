@@ -31,6 +31,8 @@ class RootMotionListener : public Orvex::Component
     static inline Animator* s_UpdateInIK = nullptr;
     static inline Transform* s_MoveAfterUpdate = nullptr;
     static inline float s_MoveToX = 0;
+    // A script that adds a RectTransform (which replaces the Transform) in OnAnimatorMove.
+    static inline bool s_ReplaceTransformInMove = false;
     int m_Mask = 0;
     bool m_Applies = false;
     Vector3f m_Received = Vector3f(0, 0, 0);
@@ -43,6 +45,8 @@ class RootMotionListener : public Orvex::Component
         s_Seen.push_back("OnAnimatorMove");
         if (s_ClearFromCallback != nullptr)
             s_ClearFromCallback->ClearObject();
+        if (s_ReplaceTransformInMove)
+            AddComponent(self.GetGameObject(), "RectTransform", nullptr);
         Transform& t = *self.GetGameObject().QueryComponentTransform();
         t.SetPosition(t.GetPosition() + self.m_MoveBy);
     }
@@ -58,6 +62,16 @@ class RootMotionListener : public Orvex::Component
         }
         if (s_ClearFromCallback != nullptr)
             s_ClearFromCallback->ClearObject();
+    }
+    // Registered with the system's handlers, before the handler tables are built: built again
+    // afterwards, they would hold this class's handlers only.
+    static void InitializeClass()
+    {
+        const int id = GetClassIDStatic();
+        Orvex::GameObject::RegisterMessageHandler(id, kAnimatorMove, OnMove, 0);
+        Orvex::GameObject::RegisterMessageHandler(id, kAnimatorIK, OnIK, kMessageParameterInt);
+        Orvex::GameObject::RegisterMessageHandler(id, kAnimatorMoveBuiltin, OnBuiltin,
+                                                  kMessageParameterRootMotion);
     }
     static void OnBuiltin(void* receiver, int, MessageData& data)
     {
@@ -80,8 +94,9 @@ class RootMotionTests : public AnimatorPlayFixture
     void RecordExtraClasses() override
     {
         AnimatorPlayFixture::RecordExtraClasses();
-        RegisterInitializeClassCallback(RootMotionListener::GetClassIDStatic(), RootMotionListener::RegisterClass,
-                                        nullptr, nullptr, nullptr);
+        RegisterInitializeClassCallback(RootMotionListener::GetClassIDStatic(),
+                                        RootMotionListener::RegisterClass,
+                                        RootMotionListener::InitializeClass, nullptr, nullptr);
     }
     void SetUp() override
     {
@@ -90,13 +105,8 @@ class RootMotionTests : public AnimatorPlayFixture
         RootMotionListener::s_UpdateInIK = nullptr;
         RootMotionListener::s_ReadInIK = nullptr;
         RootMotionListener::s_ReadX.clear();
+        RootMotionListener::s_ReplaceTransformInMove = false;
         AnimatorPlayFixture::SetUp();
-        const int id = RootMotionListener::GetClassIDStatic();
-        Orvex::GameObject::RegisterMessageHandler(id, kAnimatorMove, RootMotionListener::OnMove, 0);
-        Orvex::GameObject::RegisterMessageHandler(id, kAnimatorIK, RootMotionListener::OnIK, kMessageParameterInt);
-        Orvex::GameObject::RegisterMessageHandler(id, kAnimatorMoveBuiltin, RootMotionListener::OnBuiltin,
-                                                  kMessageParameterRootMotion);
-        Orvex::GameObject::InitializeMessageHandlers();
     }
     // A humanoid listening for OnAnimatorIK and a generic Animator, in that order, after one pass of
     // both; the generic one's slider.
@@ -213,6 +223,25 @@ TEST_F(RootMotionTests, AHumanoidGetsOnAnimatorIKForEachIKLayerAfterOnAnimatorMo
     animator.Update(0.1f);
     EXPECT_EQ(RootMotionListener::s_Seen,
               (std::vector<std::string>{"OnAnimatorMove", "OnAnimatorIK(0)", "OnAnimatorIK(2)"}));
+}
+
+// OnAnimatorMove replaces the Animator's Transform, which is destroyed, and moves the new one: the
+// rest of the pass leaves the old one alone and rebuilds the Animator on the new one.
+TEST_F(RootMotionTests, AnOnAnimatorMoveThatReplacesTheTransformLeavesThePassOnTheNewOne)
+{
+    Animator& animator = MakeMover(MakeSlideController());
+    RootMotionListener& script = Listen(animator, Orvex::kSupportsAnimatorMove, false);
+    script.m_MoveBy = Vector3f(0.5f, 0, 0);
+    RootMotionListener::s_ReplaceTransformInMove = true;
+    animator.Update(0.1f);
+    RootMotionListener::s_ReplaceTransformInMove = false;
+    Transform& rect = *animator.GetGameObject().QueryComponentTransform();
+    ASSERT_EQ(rect.GetClassName(), "RectTransform");
+    ASSERT_TRUE(animator.IsInitialize());
+    EXPECT_EQ(animator.GetAvatarPosition().x, 0.5f);
+    animator.Update(0.1f);
+    EXPECT_EQ(X(animator), 1.0f);
+    EXPECT_EQ(animator.GetAvatarPosition().x, 1.0f);
 }
 
 // A callback of one Animator that clears a later one of the same pass (its OnAnimatorMove before
