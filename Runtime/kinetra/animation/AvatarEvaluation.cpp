@@ -288,6 +288,9 @@ StepOneMachineAtRest(const AvatarInput& input, ControllerMemory& cmem, Controlle
     smInput.m_FirstEval = (SInt32)cmem.m_FirstEval;
     smInput.m_BehaviourPlayer = input.m_BehaviourPlayer;
     statemachine::StateMachineOutput& smOutput = *cws.m_FirstStateMachineOutput;
+    // Linked when the workspace was made from this controller, as the general loop asserts.
+    assert(cws.m_FirstStateMachineWorkspace->m_ValuesConstant == controller.m_Values.Get() &&
+           cws.m_FirstStateMachineWorkspace->m_TriggerResetArray == cws.m_TriggerResetArray);
     if (!statemachine::StepStateMachineAtRest(machine, smInput, smOutput, *cmem.m_StateMachineMemory[0],
                                               *cws.m_FirstStateMachineWorkspace))
         return false;

@@ -373,7 +373,8 @@ namespace
 {
 // A state's step into its record: the blend trees evaluated, or with kept the nodes the record
 // already holds for this state (of duration *kept) left as they are; then its time advanced. Inline
-// so that a machine resting in a kept state pays for no call.
+// so that a kept state's step pays for no call. StepStateMachineAtRest repeats its kept branch:
+// a change here must be made there too.
 __attribute__((always_inline)) inline void StepState(const ValueArrayConstant* layout, const StateConstant& state,
                                                      const StateMachineInput& input, StateMachineMemory& memory,
                                                      StateOutput& stateOutput, StateWorkspace& workspace,
@@ -491,7 +492,7 @@ __attribute__((always_inline)) inline void EvaluateSteps(const StateMachineConst
             autoWeights[m] = weight;
     }
     // Outside a transition, with no goto waiting and no transition to consult, the steps below
-    // change nothing.
+    // change nothing (StepStateMachineAtRest asks the same).
     if (!memory.m_InTransition && !memory.m_InDynamicTransition &&
         !(memory.m_ActiveGotoState && input.m_GotoStateInfo != nullptr) &&
         constant.m_AnyStateTransitionConstantCount == 0 && current->m_TransitionConstantCount == 0)

@@ -14,7 +14,8 @@ namespace statemachine
 // A machine at rest: its current state is the workspace's kept state (whose nodes the left side
 // still holds), no transition runs or can be consulted (neither the state nor the any-state list
 // has one) and no goto waits. Steps it as EvaluateStateMachine does and returns true; for any
-// other machine returns false, having changed nothing.
+// other machine returns false, having changed nothing. It repeats the kept branch of that file's
+// StepState and its early return: a change to either must be made to both.
 inline bool StepStateMachineAtRest(const StateMachineConstant& constant, const StateMachineInput& input,
                                    StateMachineOutput& output, StateMachineMemory& memory,
                                    StateMachineWorkspace& workspace)
