@@ -31,11 +31,6 @@ namespace
 // leaves weighted at once.
 const UInt32 kMaxBlendInputs = 64;
 
-bool IsOne(float factor)
-{
-    return std::fabs(factor - 1) <= 0.000001f;
-}
-
 // (2 atan(x / w), 2 atan(y / w), 2 atan(z / w), 0).
 float4 AngleVector(const float4& r)
 {
@@ -389,7 +384,7 @@ LayerOutputWrite BlendDynamicStates(const ValueArray* defaults, const ValueArray
                                     ValueArrayMask* memoryMask, ValueArray* output, bool additive)
 {
     bool wrote = false;
-    if (count == 1 && IsOne(factors[0]))
+    if (count == 1 && IsFullWeight(factors[0]))
     {
         if (output != nullptr)
             wrote = true;
@@ -444,7 +439,7 @@ void BlendMotionStates(MotionOutput* const* clipMotions, const float* factors, U
 {
     if (layerMotion == nullptr)
         return;
-    if (count == 1 && IsOne(factors[0]))
+    if (count == 1 && IsFullWeight(factors[0]))
         MotionOutputCopy(layerMotion, clipMotions[0], rootMotion, humanoid, mask);
     else
         MotionOutputBlend(layerMotion, const_cast<MotionOutput**>(clipMotions), const_cast<float*>(factors),
@@ -459,7 +454,7 @@ void BlendHumanStates(human::HumanPose* const* clipPoses, const float* factors, 
 {
     if (layerPose == nullptr)
         return;
-    if (count == 1 && IsOne(factors[0]))
+    if (count == 1 && IsFullWeight(factors[0]))
         human::HumanPoseCopy(*layerPose, *clipPoses[0], mask);
     else
         human::HumanPoseBlend(*layerPose, const_cast<human::HumanPose**>(clipPoses),

@@ -440,15 +440,6 @@ bool SampleBlendEntry(const AnimationSet& set, const AnimationSetClip& record, C
     return true;
 }
 
-namespace
-{
-// Within the general blend's tolerance of weight 1, at which it copies its one clip.
-bool IsFullWeight(float factor)
-{
-    return std::fabs(factor - 1) <= 0.000001f;
-}
-} // namespace
-
 bool SampleOneClipLayer(const ControllerBindingConstant& binding, ControllerMemory& cmem,
                         ControllerWorkspace& cws, AvatarOutput& output, AnimationSetMemory& setMemory,
                         const statemachine::StateMachineOutput& smOutput,
@@ -480,45 +471,36 @@ bool SampleOneClipLayer(const ControllerBindingConstant& binding, ControllerMemo
 
     ValueArray& values = *output.m_DynamicValuesOutput;
     ValueArray& kept = *last.m_DynamicValuesBlending;
+    ValueArrayMask& keptMask = *last.m_DynamicValuesBlendingMask;
     // The kept record takes the output where the read mask is set and the defaults elsewhere; the
     // clip's values are those defaults wherever it leaves the flag clear, so the kept record is the
-    // output, stored in the same pass. Both are made from the binding's one layout; a mask has no
-    // bools, so the kept bools are left as they are, as the general path's select leaves them.
+    // output, stored in the same pass, and its mask ends full, set in the same pass too. All three
+    // are made from the binding's one layout; a mask has no bools, so the kept bools are left as
+    // they are, as the general path's select leaves them.
     assert(kept.m_PositionCount == values.m_PositionCount &&
            kept.m_QuaternionCount == values.m_QuaternionCount && kept.m_ScaleCount == values.m_ScaleCount &&
            kept.m_FloatCount == values.m_FloatCount && kept.m_IntCount == values.m_IntCount);
+    assert(keptMask.m_PositionCount == values.m_PositionCount &&
+           keptMask.m_QuaternionCount == values.m_QuaternionCount &&
+           keptMask.m_ScaleCount == values.m_ScaleCount && keptMask.m_FloatCount == values.m_FloatCount &&
+           keptMask.m_IntCount == values.m_IntCount);
     ClipMemory& clipMemory = *setMemory.m_ClipMemory[slot];
     // The sampled curves are read only here: on the stack when the clip writes every one.
     StackClipOutput clipOutput(clip, clipMemory, *setMemory.m_ClipOutput);
     const float timeScale = node.m_TimeScaleArray[0];
     SampledClipTime sampled;
     SampleEntryClip(clip, clipMemory, side, timeScale, node.m_CycleOffsetArray[0], clipOutput.Get(), sampled);
-    // The kept mask ends full. Of the values' counts (it is made from the same layout), its flags are
-    // set in the values' pass; otherwise after it.
-    ValueArrayMask* keptMask = last.m_DynamicValuesBlendingMask.Get();
-    const bool flagsInPass = keptMask != nullptr && keptMask->m_PositionCount == values.m_PositionCount &&
-                             keptMask->m_QuaternionCount == values.m_QuaternionCount &&
-                             keptMask->m_ScaleCount == values.m_ScaleCount &&
-                             keptMask->m_FloatCount == values.m_FloatCount &&
-                             keptMask->m_IntCount == values.m_IntCount;
     // The read mask is the layer's where a layer mask takes from it; otherwise nothing reads it before
     // another sampling writes it.
     const bool layerMask =
         set.m_DynamicValuesMaskArray != nullptr && set.m_DynamicValuesMaskArray[0] != nullptr;
-    if (flagsInPass && !layerMask)
+    if (layerMask)
+        ReadClipValues<true, true>(*defaults, clipOutput.Get(), record.m_Bindings, set.m_IntegerRemapStride,
+                                   values, *cws.m_ReadMask, !side.m_WriteDefaultValues, &kept, &keptMask);
+    else
         ReadClipValues<true, true, false>(*defaults, clipOutput.Get(), record.m_Bindings,
                                           set.m_IntegerRemapStride, values, *cws.m_ReadMask,
-                                          !side.m_WriteDefaultValues, &kept, keptMask);
-    else if (flagsInPass)
-        ReadClipValues<true, true>(*defaults, clipOutput.Get(), record.m_Bindings, set.m_IntegerRemapStride,
-                                   values, *cws.m_ReadMask, !side.m_WriteDefaultValues, &kept, keptMask);
-    else
-    {
-        ValuesFromClip(*defaults, clip, clipOutput.Get(), record.m_Bindings, set.m_IntegerRemapStride, values,
-                       *cws.m_ReadMask, !side.m_WriteDefaultValues, &kept);
-        if (keptMask != nullptr)
-            SetValueMask(keptMask, true);
-    }
+                                          !side.m_WriteDefaultValues, &kept, &keptMask);
     RecordPlayed(record, clip, side, smMemory, 0, factor, sampled.m_Time, timeScale, sampled.m_CycleOffset,
                  cmem.m_FirstEval == 1, cws);
     return true;

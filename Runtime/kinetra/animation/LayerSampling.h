@@ -68,6 +68,12 @@ bool SampleBlendEntry(const AnimationSet& set, const AnimationSetClip& record, C
                       const statemachine::StateBlendOutput& side, const statemachine::BlendNode& node,
                       UInt32 k, ClipOutput& clipOutput, const ValueArray* defaults, ValueArray* destination,
                       ValueArrayMask* readMask, SampledClipTime& sampled, ValueArray* kept = nullptr);
+// Within the blend's tolerance of weight 1, at which it copies its one clip instead of weighting it;
+// the one-clip layer takes the same test, so it stands in for the blend exactly where the blend copies.
+inline bool IsFullWeight(float factor)
+{
+    return std::fabs(factor - 1) <= 0.000001f;
+}
 // The only layer of a generic avatar without root motion, playing the one clip of node (the left
 // side's of its machine) at weight 1 outside any transition: what the general layer evaluation and
 // its blend leave in the output values, the kept record and its mask and the played clips, without
@@ -76,6 +82,11 @@ bool SampleBlendEntry(const AnimationSet& set, const AnimationSetClip& record, C
 // the step is not of that kind after all. The layer mask would be the clip's read mask, and where
 // it is clear the clip's values already are the defaults, so the output needs no defaults but where
 // the set's layer mask clears a value.
+// Unchecked: binding.m_AnimationSet, cws.m_ReadMask, output.m_DynamicValuesOutput and the first
+// layer's kept record (cmem.m_BlendingStateArray[0].m_DynamicValuesBlending) are set, as
+// OneClipLayerShape, the caller's test of the shape, ensures; setMemory.m_ClipOutput and the kept
+// record's mask are set, as their creation ensures. The kept record, its mask and the output values
+// are made from the binding's one layout and so have the same counts (asserted).
 bool SampleOneClipLayer(const ControllerBindingConstant& binding, ControllerMemory& cmem,
                         ControllerWorkspace& cws, AvatarOutput& output, AnimationSetMemory& setMemory,
                         const statemachine::StateMachineOutput& smOutput,

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace kinetra
@@ -22,19 +23,20 @@ namespace
 {
 using namespace animation;
 
-// One layer whose state machine plays clip slots 0 (the clip given) and 1 (empty), two float
-// values (the clip animates the first through curve `curve`), defaults 0.25 and 0.5. The test
-// fills the state machine's side records itself.
+// One layer whose state machine plays clip slots 0 (the clip given) and 1 (empty), values of the
+// given types, at least two floats (the clip animates the first through curve `curve`; the test
+// binds any other), float defaults 0.25 and 0.5. The test fills the state machine's side records
+// itself.
 class LayerRig
 {
   public:
     LayerRig(const ClipMuscleConstant& clip, SInt16 curve, human::Human* human, skeleton::Skeleton* skeleton,
-             skeleton::SkeletonPose* pose, bool applyRootMotion = false)
+             skeleton::SkeletonPose* pose, bool applyRootMotion = false,
+             const std::vector<UInt32>& types = {kFloatType, kFloatType})
         : allocator(kMemAnimation)
     {
         input.m_ApplyRootMotion = applyRootMotion;
-        const UInt32 types[2] = {kFloatType, kFloatType};
-        ValueArrayConstant* layout = CreateValueArrayConstant(types, 2, allocator);
+        ValueArrayConstant* layout = CreateValueArrayConstant(types.data(), (UInt32)types.size(), allocator);
         defaults = CreateValueArray(layout, allocator);
         defaults->m_FloatValues[0] = 0.25f;
         defaults->m_FloatValues[1] = 0.5f;
@@ -60,9 +62,20 @@ class LayerRig
         record.m_Clip = &clip;
         record.m_ClipIndex = 3;
         record.m_UsedCurveCount = GetClipCurveCount(clip);
-        record.m_Bindings.m_FloatIndex = (SInt16*)allocator.Allocate(2 * sizeof(SInt16), 2);
-        record.m_Bindings.m_FloatIndex[0] = curve;
-        record.m_Bindings.m_FloatIndex[1] = -1;
+        ClipBindings& bindings = record.m_Bindings;
+        const auto unbound = [&](SInt16*& indices, UInt32 count)
+        {
+            if (count == 0)
+                return;
+            indices = (SInt16*)allocator.Allocate(count * sizeof(SInt16), 2);
+            std::fill(indices, indices + count, (SInt16)-1);
+        };
+        unbound(bindings.m_PositionIndex, defaults->m_PositionCount);
+        unbound(bindings.m_QuaternionIndex, defaults->m_QuaternionCount);
+        unbound(bindings.m_ScaleIndex, defaults->m_ScaleCount);
+        unbound(bindings.m_FloatIndex, defaults->m_FloatCount);
+        unbound(bindings.m_IntIndex, defaults->m_IntCount);
+        bindings.m_FloatIndex[0] = curve;
         setMemory = CreateAnimationSetMemory(set, false, allocator);
 
         binding.m_DynamicValuesConstant = layout;
@@ -310,8 +323,8 @@ TEST_F(LayerSamplingTests, AGenericAvatarMovedByItsRootCurves)
     EXPECT_EQ(nullptr, rig.controllerWorkspace->m_BlendingClipState->m_HumanPoseBlending[0]);
 }
 // The one-clip layer must leave the bits of SampleBlendEntry (into the output and the kept record)
-// followed by RecordPlayedClip and a full kept mask, on every path the clip's timing takes; and the
-// read mask where a layer mask takes from it.
+// followed by RecordPlayedClip and a full kept mask, on every path the clip's timing takes, for a
+// value of each kind bound and one unbound; and the read mask where a layer mask takes from it.
 TEST_F(LayerSamplingTests, TheOneClipLayerLeavesWhatTheEntryAndItsRecordLeave)
 {
     struct Case
@@ -320,7 +333,7 @@ TEST_F(LayerSamplingTests, TheOneClipLayerLeavesWhatTheEntryAndItsRecordLeave)
         UInt32 message;     // the side's
         bool loop;          // the clip's
         float timeScale;    // below 0 plays backwards
-        bool writeDefaults; // without, the unbound value keeps the kept record's
+        bool writeDefaults; // without, the unbound values keep the kept record's
         float time, previous;
         bool layerMask; // the set's for the layer
     };
@@ -332,12 +345,33 @@ TEST_F(LayerSamplingTests, TheOneClipLayerLeavesWhatTheEntryAndItsRecordLeave)
         {"past the end", statemachine::kMessageUpdate, false, 1, false, 1.5f, 1.4f, false},
         {"a layer mask", statemachine::kMessageUpdate, true, 1, true, 1.3f, 1.2f, true},
     };
+    // Value 0 of each kind is bound, value 1 is not. Curves 0-2 the position, 3-6 the rotation, 7-9
+    // the scale, 10 the float (lines), 11 the int (constant 1, which the remap table makes 41).
+    const std::vector<UInt32> kinds = {kPositionType, kPositionType, kQuaternionType, kQuaternionType,
+                                       kScaleType,    kScaleType,    kFloatType,      kFloatType,
+                                       kInt32Type,    kInt32Type};
+    static const SInt32 remap[] = {40, 41, 42};
+    for (int i = 0; i < 11; ++i)
+        clip.Line(kMuscleCurveFirst + i, 0.5f + 0.25f * (float)i, 0.125f * (float)i);
+    clip.Constant(kMuscleCurveFirst + 11, 1);
+    ClipMuscleConstant& line = clip.Build(2);
     for (const Case& c : cases)
     {
-        clip.Line(kMuscleCurveFirst, 0.5f, 0.125f);
-        ClipMuscleConstant& line = clip.Build(2);
         line.m_LoopTime = c.loop;
-        LayerRig rig(line, 0, nullptr, nullptr, nullptr);
+        LayerRig rig(line, 10, nullptr, nullptr, nullptr, false, kinds);
+        ClipBindings& bindings = rig.set->m_ClipConstant[0].m_Bindings;
+        bindings.m_PositionIndex[0] = 0;
+        bindings.m_QuaternionIndex[0] = 3;
+        bindings.m_ScaleIndex[0] = 7;
+        bindings.m_IntIndex[0] = 11;
+        bindings.m_IntegerRemap = remap;
+        bindings.m_IntegerRemapSize = sizeof(remap);
+        rig.set->m_IntegerRemapStride = sizeof(SInt32);
+        ValueArray& defaults = *rig.defaults;
+        defaults.m_PositionValues[1] = math::float4(1, 2, 3, 0);
+        defaults.m_QuaternionValues[1] = math::float4(0, 0.6f, 0, 0.8f);
+        defaults.m_ScaleValues[1] = math::float4(2, 3, 4, 1);
+        defaults.m_IntValues[1] = 5;
         if (c.layerMask)
         {
             ValueArrayMask* mask = CreateValueArrayMask(rig.set->m_DynamicFullValuesConstant, rig.allocator);
@@ -361,11 +395,19 @@ TEST_F(LayerSamplingTests, TheOneClipLayerLeavesWhatTheEntryAndItsRecordLeave)
         ValueArray& kept = *last.m_DynamicValuesBlending;
         ValueArrayMask& keptMask = *last.m_DynamicValuesBlendingMask;
         ValueArray& values = *rig.output->m_DynamicValuesOutput;
+        const auto fill = [](ValueArray& a, float f, SInt32 i)
+        {
+            const math::float4 v(f, f, f, f);
+            std::fill(a.m_PositionValues.Get(), a.m_PositionValues.Get() + a.m_PositionCount, v);
+            std::fill(a.m_QuaternionValues.Get(), a.m_QuaternionValues.Get() + a.m_QuaternionCount, v);
+            std::fill(a.m_ScaleValues.Get(), a.m_ScaleValues.Get() + a.m_ScaleCount, v);
+            std::fill(a.m_FloatValues.Get(), a.m_FloatValues.Get() + a.m_FloatCount, f);
+            std::fill(a.m_IntValues.Get(), a.m_IntValues.Get() + a.m_IntCount, i);
+        };
         const auto run = [&](bool oneClip)
         {
-            values.m_FloatValues[0] = values.m_FloatValues[1] = -1;
-            kept.m_FloatValues[0] = -1;
-            kept.m_FloatValues[1] = 2.5f;
+            fill(values, -1, -1);
+            fill(kept, 2.5f, 9);
             SetValueMask(cws.m_ReadMask, false);
             SetValueMask(&keptMask, false);
             cws.m_PlayedClipCount = 0;
@@ -388,11 +430,20 @@ TEST_F(LayerSamplingTests, TheOneClipLayerLeavesWhatTheEntryAndItsRecordLeave)
             std::vector<char> out;
             const auto put = [&](const void* p, size_t n)
             { out.insert(out.end(), (const char*)p, (const char*)p + n); };
-            put(values.m_FloatValues.Get(), 2 * sizeof(float));
-            put(kept.m_FloatValues.Get(), 2 * sizeof(float));
+            const auto putAll = [&](const auto& a)
+            {
+                put(a.m_BoolValues.Get(), a.m_BoolCount * sizeof(a.m_BoolValues[0]));
+                put(a.m_IntValues.Get(), a.m_IntCount * sizeof(a.m_IntValues[0]));
+                put(a.m_FloatValues.Get(), a.m_FloatCount * sizeof(a.m_FloatValues[0]));
+                put(a.m_PositionValues.Get(), a.m_PositionCount * sizeof(a.m_PositionValues[0]));
+                put(a.m_QuaternionValues.Get(), a.m_QuaternionCount * sizeof(a.m_QuaternionValues[0]));
+                put(a.m_ScaleValues.Get(), a.m_ScaleCount * sizeof(a.m_ScaleValues[0]));
+            };
+            putAll(values);
+            putAll(kept);
             if (c.layerMask)
-                put(cws.m_ReadMask->m_FloatValues.Get(), 2);
-            put(keptMask.m_FloatValues.Get(), 2);
+                putAll(*cws.m_ReadMask);
+            putAll(keptMask);
             EXPECT_EQ(1u, cws.m_PlayedClipCount) << c.name;
             const PlayedClip& p = cws.m_PlayedClips[0];
             for (const float f : {p.m_Weight, p.m_Time, p.m_PreviousTime, p.m_TimeScale})
@@ -403,10 +454,21 @@ TEST_F(LayerSamplingTests, TheOneClipLayerLeavesWhatTheEntryAndItsRecordLeave)
         };
         const std::vector<char> reference = run(false);
         EXPECT_TRUE(run(true) == reference) << c.name;
-        // The case reached what it is about: the clip's value, and the default or kept one where
+        // The case reached what it is about: the clip's values, and the default or kept ones where
         // the clip binds nothing.
-        EXPECT_NE(-1.0f, values.m_FloatValues[0]) << c.name;
+        for (const float f : {values.m_PositionValues[0].z, values.m_QuaternionValues[0].w,
+                              values.m_ScaleValues[0].x, values.m_FloatValues[0]})
+            EXPECT_NE(-1.0f, f) << c.name;
+        EXPECT_EQ(41, values.m_IntValues[0]) << c.name;
+        const math::float4 keptVector(2.5f, 2.5f, 2.5f, 2.5f);
+        EXPECT_EQ(c.writeDefaults ? defaults.m_PositionValues[1] : keptVector, values.m_PositionValues[1])
+            << c.name;
+        EXPECT_EQ(c.writeDefaults ? defaults.m_QuaternionValues[1] : keptVector, values.m_QuaternionValues[1])
+            << c.name;
+        EXPECT_EQ(c.writeDefaults ? defaults.m_ScaleValues[1] : keptVector, values.m_ScaleValues[1])
+            << c.name;
         EXPECT_EQ(c.writeDefaults ? 0.5f : 2.5f, values.m_FloatValues[1]) << c.name;
+        EXPECT_EQ(c.writeDefaults ? 5 : 9, values.m_IntValues[1]) << c.name;
     }
 }
 
