@@ -44,6 +44,10 @@ struct PassEntry
 };
 // Its controller memory's first evaluation stood at 1 after its InitStep.
 const UInt32 kEntryFirstEvalPending = 1;
+// Set by the noticing write job: the main thread's notice from its Transform may find a change.
+const UInt32 kEntryNoticePending = 2;
+// Set by the noticing write job: its avatar memory's first evaluation still stands.
+const UInt32 kEntryAvatarFirstEval = 4;
 
 Animator* AnimatorOf(Animator* animator)
 {
@@ -82,6 +86,20 @@ class JobArray
     JobArray& operator=(const JobArray&) = delete;
 
     bool IsOnStack() const { return m_Heap == nullptr; }
+
+    // As Run, with the entry itself as each job's data.
+    void RunEntries(PassEntry* entries, size_t count, JobFunc* function, bool allInitialized)
+    {
+        m_Count = 0;
+        for (size_t i = 0; i < count; ++i)
+            if (allInitialized || entries[i].animator->IsInitialize())
+                m_Jobs[m_Count++] = Job{function, &entries[i]};
+        if (m_Count == 0)
+            return;
+        JobFence fence;
+        ScheduleDifferentJobsConcurrent(fence, m_Jobs, m_Count, kHighJobPriority);
+        SyncFence(fence);
+    }
 
     // One job per still-initialised Animator of the list, all waited for before returning. While
     // nothing since the list was made can have cleared an Animator, none is asked.
@@ -171,8 +189,8 @@ void RetargetIKAndWriteStep(void* data)
 // The write step's writes, without its write-pending flag. With notice, the pass has established
 // that the main thread's notice of this Animator follows with nothing run in between: each written
 // transform that notice would only mark changed is marked here, by the thread that wrote it, and
-// the notice finds it done.
-void WritePose(Animator& animator, bool notice = false)
+// the notice finds it done. Answers the Transform the notice starts from when it marked any.
+const Transform* WritePose(Animator& animator, bool notice = false)
 {
     const Animator::KinetraDataSet& set = animator.GetEvaluationDataSet();
     const bool humanoid = set.m_Humanoid;
@@ -193,13 +211,14 @@ void WritePose(Animator& animator, bool notice = false)
             const bool noticed = notice && set.m_HasTransformChanges;
             SetGenericTransformPropertyValues(generic, *output.m_DynamicValuesOutput, rootBound ? root : nullptr,
                                               noticed ? root : nullptr);
+            return noticed ? root : nullptr;
         }
-        return;
+        return nullptr;
     }
     const ka::AvatarConstant& avatar = *set.m_AvatarConstant;
     if (avatar.m_AvatarSkeleton.IsNull() || avatar.m_AvatarSkeleton->m_Count == 0 ||
         output.m_SkeletonPoseOutput == nullptr || output.m_DynamicValuesOutput == nullptr)
-        return;
+        return nullptr;
     kinetra::skeleton::SkeletonPose& pose = *output.m_SkeletonPoseOutput;
     ka::SkeletonPoseFromValue(*avatar.m_AvatarSkeleton, *avatar.m_AvatarSkeletonPose, *output.m_DynamicValuesOutput,
                               set.m_GenericBindingConstant->controllerBindingConstant->m_SkeletonTQSMap, pose,
@@ -208,6 +227,31 @@ void WritePose(Animator& animator, bool notice = false)
         pose.m_X[0] = set.m_AvatarMemory->m_AvatarX;
     kinetra::skeleton::SkeletonPoseComputeGlobal(avatar.m_AvatarSkeleton.Get(), &pose, &pose);
     set.m_AvatarMemory->m_SkeletonPoseOutputReady = true;
+    return nullptr;
+}
+
+// Whether no change is pending on transform or below it. Below a Transform that hears its changes
+// (every Animator's own does) another Animator's write job may be running: not known there.
+bool NothingPendingFrom(const Transform& transform, int depth)
+{
+    if (transform.GetPendingChanges() != 0 || depth > 64)
+        return false;
+    for (const Transform* child : transform)
+        if (child->HasTransformChangedListener() || !NothingPendingFrom(*child, depth + 1))
+            return false;
+    return true;
+}
+
+// Whether the main thread's notice from root would find nothing to send, asked by the job that has
+// just written below root. Only where no other write job of the step can reach below root: with no
+// Transform above it that hears its changes, no other Animator is above it either.
+bool NoticeFindsNothing(const Transform& root)
+{
+    int depth = 0;
+    for (const Transform* father = root.GetParent(); father != nullptr; father = father->GetParent())
+        if (father->HasTransformChangedListener() || ++depth > 64)
+            return false;
+    return NothingPendingFrom(root, 0);
 }
 
 // The write step of all when the pass has no humanoid: its selection raised no write-pending flag.
@@ -217,11 +261,24 @@ void WritePose(Animator& animator, bool notice = false)
 // a pass whose last loop notifies every Animator it writes, right after this step.
 template <bool notice> void WritePoseStep(void* data)
 {
-    Animator& animator = *static_cast<Animator*>(data);
-    bool& pending = animator.GetEvaluationDataSet().m_AvatarWorkspace->m_ControllerWorkspace->m_WriteSkeletonPose;
+    PassEntry& entry = *static_cast<PassEntry*>(data);
+    Animator& animator = *entry.animator;
+    const Animator::KinetraDataSet& set = animator.GetEvaluationDataSet();
+    bool& pending = set.m_AvatarWorkspace->m_ControllerWorkspace->m_WriteSkeletonPose;
     if (pending)
         pending = false;
-    WritePose(animator, notice);
+    const Transform* root = WritePose(animator, notice);
+    if (!notice)
+        return;
+    // What the last loop would do for it, asked here while its lines are this worker's: the entry
+    // is written only when the loop has anything to do.
+    UInt32 flags = 0;
+    if (set.m_HasTransformChanges && (root == nullptr || !NoticeFindsNothing(*root)))
+        flags |= kEntryNoticePending;
+    if (set.m_AvatarMemory->m_FirstEval)
+        flags |= kEntryAvatarFirstEval;
+    if (flags != 0)
+        entry.flags = flags;
 }
 
 float OwnDeltaTime(const Animator& animator, float deltaTime, float unscaledDeltaTime)
@@ -393,7 +450,7 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
 
     if (!doRetargetIKWrite)
         return;
-    dynamic_array<Animator*> all(kMemTempAlloc);
+    dynamic_array<PassEntry> all(kMemTempAlloc);
     dynamic_array<Animator*> human(kMemTempAlloc);
     all.reserve((size_t)count);
     // As in the first pass: until a CreateObject or a callback has run, every listed Animator is
@@ -413,7 +470,7 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
         }
         if (!animator.IsInitialize() || !animator.m_Visible)
             continue;
-        all.push_back(&animator);
+        all.push_back(PassEntry{&animator, 0});
         if (noticeAll)
         {
             const Orvex::GameObject* gameObject = animator.GetGameObjectPtr();
@@ -440,8 +497,9 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
     // between this loop and the jobs instead of changing hands twice a frame.
     const bool allWritePending = human.empty();
     if (!allWritePending)
-        for (Animator* animator : all)
+        for (const PassEntry& entry : all)
         {
+            Animator* animator = entry.animator;
             maxLayers = std::max(maxLayers, animator->GetLayerCount());
             if (!animator->m_EvaluationDataSet.m_Humanoid)
                 animator->m_EvaluationDataSet.m_AvatarWorkspace->m_ControllerWorkspace->m_WriteSkeletonPose = true;
@@ -473,17 +531,35 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
         jobs.Run(human.data(), human.size(), AvatarIKAndEndStepStatic);
         jobs.Run(human.data(), human.size(), AvatarWriteStepStatic);
     }
-    if (!all.empty())
+    // With the noticing write, each job has told in its entry what the last loop has to do for its
+    // Animator; until a notice has run there, nothing has run since the selection.
+    bool noticedInJobs = false;
+    if (allWritePending && quiet && noticeAll)
     {
-        JobFunc* write = AvatarWriteStepStatic;
-        if (allWritePending)
-            write = quiet && noticeAll ? WritePoseStep<true> : WritePoseStep<false>;
-        jobs.Run(all.data(), all.size(), write, quiet);
+        jobs.RunEntries(all.data(), all.size(), WritePoseStep<true>, true);
+        noticedInJobs = true;
     }
+    else if (allWritePending)
+        jobs.RunEntries(all.data(), all.size(), WritePoseStep<false>, quiet);
+    else if (!all.empty())
+        jobs.Run(all.data(), all.size(), AvatarWriteStepStatic, quiet);
 
     DisableImmediateDestruction noDestruction;
-    for (Animator* animator : all)
+    for (const PassEntry& entry : all)
     {
+        Animator* animator = entry.animator;
+        if (noticedInJobs)
+        {
+            // Active and initialised as the selection found it, and its notice would find nothing.
+            if ((entry.flags & kEntryNoticePending) == 0)
+            {
+                if ((entry.flags & kEntryAvatarFirstEval) != 0 && !(deltaTime == 0.0f))
+                    animator->m_EvaluationDataSet.m_AvatarMemory->m_FirstEval = false;
+                continue;
+            }
+            // A notice may send messages: from this Animator on, all is asked afresh.
+            noticedInJobs = false;
+        }
         Orvex::GameObject* gameObject = animator->GetGameObjectPtr();
         if (gameObject == nullptr || !gameObject->IsActive() || !animator->IsInitialize())
             continue;
