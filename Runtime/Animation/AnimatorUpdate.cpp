@@ -167,9 +167,14 @@ void ReadBackAvatarX(const Transform& transform, ka::AvatarMemory& memory)
 void FKStepAndSettle(void* data)
 {
     Animator& animator = *static_cast<Animator*>(data);
+    // The step moves no Transform: the root is read first, and its lines come in while the step runs.
+    Vector3f position;
+    Quaternionf rotation;
+    animator.GetGameObjectPtr()->QueryComponentTransform()->GetPositionAndRotation(position, rotation);
     animator.FKStep();
     ka::AvatarMemory& memory = *animator.GetEvaluationDataSet().m_AvatarMemory;
-    ReadBackAvatarX(*animator.GetGameObjectPtr()->QueryComponentTransform(), memory);
+    StoreIfChanged(memory.m_AvatarX.t, ToFloat4(position));
+    StoreIfChanged(memory.m_AvatarX.q, ToQuat4(rotation));
     ka::ControllerMemory& controller = *memory.m_ControllerMemory;
     if (controller.m_FirstEval == 1)
         controller.m_FirstEval = 2;
