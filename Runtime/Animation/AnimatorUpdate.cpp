@@ -35,8 +35,8 @@ namespace
 {
 const size_t kStackJobBytes = 2000;
 
-// One selected Animator of the FK-and-move pass with what its later loops need to know of it, so
-// that they pass over what it does not need without reading the blocks its job has just written.
+// One selected Animator of a pass with what its later loops need to know of it, so that they pass
+// over what it does not need without reading the blocks its job has just written.
 struct PassEntry
 {
     Animator* animator;
