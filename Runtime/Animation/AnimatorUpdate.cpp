@@ -37,8 +37,8 @@ namespace
 {
 const size_t kStackJobBytes = 2000;
 
-// One selected Animator of the FK-and-move pass with what its later loops need to know of it, so
-// that they pass over what it does not need without reading the blocks its job has just written.
+// One selected Animator of a pass with what its later loops need to know of it, so that they pass
+// over what it does not need without reading the blocks its job has just written.
 struct PassEntry
 {
     Animator* animator;
@@ -46,6 +46,10 @@ struct PassEntry
 };
 // Its controller memory's first evaluation stood at 1 after its InitStep.
 const UInt32 kEntryFirstEvalPending = 1;
+// Set by the noticing write job: the main thread's notice from its Transform may find a change.
+const UInt32 kEntryNoticePending = 2;
+// Set by the noticing write job: its avatar memory's first evaluation still stands.
+const UInt32 kEntryAvatarFirstEval = 4;
 
 Animator* AnimatorOf(Animator* animator)
 {
@@ -84,6 +88,20 @@ class JobArray
     JobArray& operator=(const JobArray&) = delete;
 
     bool IsOnStack() const { return m_Heap == nullptr; }
+
+    // As Run, with the entry itself as each job's data.
+    void RunEntries(PassEntry* entries, size_t count, JobFunc* function, bool allInitialized)
+    {
+        m_Count = 0;
+        for (size_t i = 0; i < count; ++i)
+            if (allInitialized || entries[i].animator->IsInitialize())
+                m_Jobs[m_Count++] = Job{function, &entries[i]};
+        if (m_Count == 0)
+            return;
+        JobFence fence;
+        ScheduleDifferentJobsConcurrent(fence, m_Jobs, m_Count, kHighJobPriority);
+        SyncFence(fence);
+    }
 
     // One job per still-initialised Animator of the list, all waited for before returning. While
     // nothing since the list was made can have cleared an Animator, none is asked.
@@ -143,13 +161,10 @@ void StoreFloat4IfChanged(math::float4& field, const __m128 value)
         _mm_store_ps(&field.x, value);
 }
 
-// m_AvatarX follows the Transform; a still object leaves its line as it was.
-void ReadBackAvatarX(const Transform& transform, ka::AvatarMemory& memory)
+// The avatar root's world position and rotation. A root's world values are its local ones, as the
+// chain walk would give them: read here, the walk's transform type (on a line of its own) is not.
+void ReadAvatarRoot(const Transform& transform, Vector3f& position, Quaternionf& rotation)
 {
-    // A root's world values are its local ones, as the chain walk would give them: read here, the
-    // walk's transform type (on a line of its own) is not.
-    Vector3f position;
-    Quaternionf rotation;
     if (transform.GetParent() == nullptr)
     {
         position = transform.GetLocalPosition();
@@ -157,8 +172,22 @@ void ReadBackAvatarX(const Transform& transform, ka::AvatarMemory& memory)
     }
     else
         transform.GetPositionAndRotation(position, rotation);
+}
+
+// m_AvatarX takes what was read; a still object leaves its line as it was.
+void StoreAvatarX(ka::AvatarMemory& memory, const Vector3f& position, const Quaternionf& rotation)
+{
     StoreFloat4IfChanged(memory.m_AvatarX.t, _mm_setr_ps(position.x, position.y, position.z, 0.0f));
     StoreFloat4IfChanged(memory.m_AvatarX.q, _mm_setr_ps(rotation.x, rotation.y, rotation.z, rotation.w));
+}
+
+// m_AvatarX follows the Transform.
+void ReadBackAvatarX(const Transform& transform, ka::AvatarMemory& memory)
+{
+    Vector3f position;
+    Quaternionf rotation;
+    ReadAvatarRoot(transform, position, rotation);
+    StoreAvatarX(memory, position, rotation);
 }
 
 // The FK step of an Animator that needs nothing of the move but the avatar root read back, in a
@@ -168,10 +197,14 @@ void ReadBackAvatarX(const Transform& transform, ka::AvatarMemory& memory)
 void FKStepAndSettle(void* data)
 {
     Animator& animator = *static_cast<Animator*>(data);
-    animator.FKStep();
+    // The step moves no Transform: the root is read first, and its lines come in while the step runs.
     const Animator::KinetraDataSet& set = animator.GetEvaluationDataSet();
+    Vector3f position;
+    Quaternionf rotation;
+    ReadAvatarRoot(*set.m_Transform, position, rotation);
+    animator.FKStep();
     ka::AvatarMemory& memory = *set.m_AvatarMemory;
-    ReadBackAvatarX(*set.m_Transform, memory);
+    StoreAvatarX(memory, position, rotation);
     ka::ControllerMemory& controller = *memory.m_ControllerMemory;
     if (controller.m_FirstEval == 1)
         controller.m_FirstEval = 2;
@@ -191,8 +224,8 @@ void RetargetIKAndWriteStep(void* data)
 // The write step's writes, without its write-pending flag. With notice, the pass has established
 // that the main thread's notice of this Animator follows with nothing run in between: each written
 // transform that notice would only mark changed is marked here, by the thread that wrote it, and
-// the notice finds it done.
-void WritePose(Animator& animator, bool notice = false)
+// the notice finds it done. Answers the Transform the notice starts from when it marked any.
+const Transform* WritePose(Animator& animator, bool notice = false)
 {
     const Animator::KinetraDataSet& set = animator.GetEvaluationDataSet();
     const bool humanoid = set.m_Humanoid;
@@ -214,13 +247,14 @@ void WritePose(Animator& animator, bool notice = false)
             else
                 SetGenericTransformPropertyValues(*set.m_GenericBindingConstant, *set.m_ValuesOutput, skip,
                                                   noticeRoot);
+            return noticeRoot;
         }
-        return;
+        return nullptr;
     }
     const ka::AvatarConstant& avatar = *set.m_AvatarConstant;
     if (avatar.m_AvatarSkeleton.IsNull() || avatar.m_AvatarSkeleton->m_Count == 0 ||
         output.m_SkeletonPoseOutput == nullptr || output.m_DynamicValuesOutput == nullptr)
-        return;
+        return nullptr;
     kinetra::skeleton::SkeletonPose& pose = *output.m_SkeletonPoseOutput;
     ka::SkeletonPoseFromValue(*avatar.m_AvatarSkeleton, *avatar.m_AvatarSkeletonPose, *output.m_DynamicValuesOutput,
                               set.m_GenericBindingConstant->controllerBindingConstant->m_SkeletonTQSMap, pose,
@@ -229,6 +263,31 @@ void WritePose(Animator& animator, bool notice = false)
         pose.m_X[0] = set.m_AvatarMemory->m_AvatarX;
     kinetra::skeleton::SkeletonPoseComputeGlobal(avatar.m_AvatarSkeleton.Get(), &pose, &pose);
     set.m_AvatarMemory->m_SkeletonPoseOutputReady = true;
+    return nullptr;
+}
+
+// Whether no change is pending on transform or below it. Below a Transform that hears its changes
+// (every Animator's own does) another Animator's write job may be running: not known there.
+bool NothingPendingFrom(const Transform& transform, int depth)
+{
+    if (transform.GetPendingChanges() != 0 || depth > 64)
+        return false;
+    for (const Transform* child : transform)
+        if (child->HasTransformChangedListener() || !NothingPendingFrom(*child, depth + 1))
+            return false;
+    return true;
+}
+
+// Whether the main thread's notice from root would find nothing to send, asked by the job that has
+// just written below root. Only where no other write job of the step can reach below root: with no
+// Transform above it that hears its changes, no other Animator is above it either.
+bool NoticeFindsNothing(const Transform& root)
+{
+    int depth = 0;
+    for (const Transform* father = root.GetParent(); father != nullptr; father = father->GetParent())
+        if (father->HasTransformChangedListener() || ++depth > 64)
+            return false;
+    return NothingPendingFrom(root, 0);
 }
 
 // Passes under way that have raised write-pending flags (those with humanoids; main thread only).
@@ -269,15 +328,27 @@ class RaisedWrites
 // whose last loop notifies every Animator it writes, right after this step.
 template <bool notice, bool raised> void WritePoseStep(void* data)
 {
-    Animator& animator = *static_cast<Animator*>(data);
+    PassEntry& entry = *static_cast<PassEntry*>(data);
+    Animator& animator = *entry.animator;
+    const Animator::KinetraDataSet& set = animator.GetEvaluationDataSet();
     if (raised)
     {
-        bool& pending =
-            animator.GetEvaluationDataSet().m_AvatarWorkspace->m_ControllerWorkspace->m_WriteSkeletonPose;
+        bool& pending = set.m_AvatarWorkspace->m_ControllerWorkspace->m_WriteSkeletonPose;
         if (pending)
             pending = false;
     }
-    WritePose(animator, notice);
+    const Transform* root = WritePose(animator, notice);
+    if (!notice)
+        return;
+    // What the last loop would do for it, asked here while its lines are this worker's: the entry
+    // is written only when the loop has anything to do.
+    UInt32 flags = 0;
+    if (set.m_HasTransformChanges && (root == nullptr || !NoticeFindsNothing(*root)))
+        flags |= kEntryNoticePending;
+    if (set.m_AvatarMemory->m_FirstEval)
+        flags |= kEntryAvatarFirstEval;
+    if (flags != 0)
+        entry.flags = flags;
 }
 
 float OwnDeltaTime(const Animator& animator, float deltaTime, float unscaledDeltaTime)
@@ -448,7 +519,7 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
 
     if (!doRetargetIKWrite)
         return;
-    dynamic_array<Animator*> all(kMemTempAlloc);
+    dynamic_array<PassEntry> all(kMemTempAlloc);
     dynamic_array<Animator*> human(kMemTempAlloc);
     RaisedWrites raisedWrites;
     all.reserve((size_t)count);
@@ -469,7 +540,7 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
         }
         if (!animator.IsInitialize() || !animator.m_Visible)
             continue;
-        all.push_back(&animator);
+        all.push_back(PassEntry{&animator, 0});
         if (noticeAll)
         {
             const Orvex::GameObject* gameObject = animator.GetGameObjectPtr();
@@ -497,8 +568,9 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
     // between this loop and the jobs instead of changing hands twice a frame.
     const bool allWritePending = human.empty();
     if (!allWritePending)
-        for (Animator* animator : all)
+        for (const PassEntry& entry : all)
         {
+            Animator* animator = entry.animator;
             maxLayers = std::max(maxLayers, animator->GetLayerCount());
             if (!animator->m_EvaluationDataSet.m_Humanoid)
                 animator->m_EvaluationDataSet.m_AvatarWorkspace->m_ControllerWorkspace->m_WriteSkeletonPose = true;
@@ -530,19 +602,37 @@ void Animator::UpdateAvatars(Animator** animators, int count, float deltaTime, b
         jobs.Run(human.data(), human.size(), AvatarIKAndEndStepStatic);
         jobs.Run(human.data(), human.size(), AvatarWriteStepStatic);
     }
-    if (!all.empty())
+    // With the noticing write, each job has told in its entry what the last loop has to do for its
+    // Animator; until a notice has run there, nothing has run since the selection.
+    bool noticedInJobs = false;
+    if (allWritePending && quiet && noticeAll)
     {
-        JobFunc* write = AvatarWriteStepStatic;
-        if (allWritePending && s_PassesRaisingWrites == 0)
-            write = quiet && noticeAll ? WritePoseStep<true, false> : WritePoseStep<false, false>;
-        else if (allWritePending)
-            write = quiet && noticeAll ? WritePoseStep<true, true> : WritePoseStep<false, true>;
-        jobs.Run(all.data(), all.size(), write, quiet);
+        jobs.RunEntries(all.data(), all.size(),
+                        s_PassesRaisingWrites == 0 ? WritePoseStep<true, false> : WritePoseStep<true, true>, true);
+        noticedInJobs = true;
     }
+    else if (allWritePending)
+        jobs.RunEntries(all.data(), all.size(),
+                        s_PassesRaisingWrites == 0 ? WritePoseStep<false, false> : WritePoseStep<false, true>, quiet);
+    else if (!all.empty())
+        jobs.Run(all.data(), all.size(), AvatarWriteStepStatic, quiet);
 
     DisableImmediateDestruction noDestruction;
-    for (Animator* animator : all)
+    for (const PassEntry& entry : all)
     {
+        Animator* animator = entry.animator;
+        if (noticedInJobs)
+        {
+            // Active and initialised as the selection found it, and its notice would find nothing.
+            if ((entry.flags & kEntryNoticePending) == 0)
+            {
+                if ((entry.flags & kEntryAvatarFirstEval) != 0 && !(deltaTime == 0.0f))
+                    animator->m_EvaluationDataSet.m_AvatarMemory->m_FirstEval = false;
+                continue;
+            }
+            // A notice may send messages: from this Animator on, all is asked afresh.
+            noticedInJobs = false;
+        }
         Orvex::GameObject* gameObject = animator->GetGameObjectPtr();
         if (gameObject == nullptr || !gameObject->IsActive() || !animator->IsInitialize())
             continue;

@@ -1,5 +1,8 @@
 #include "Tests/Runtime/Animation/AnimatorPlayFixture.h"
 
+#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -24,6 +27,32 @@ class UpdateOnDeactivate : public Orvex::Component
 };
 ORVEX_IMPLEMENT_OBJECT_CLASS(UpdateOnDeactivate, "UpdateOnDeactivate", false)
 
+// Hears its Transform's changes; optionally leaves a change pending on another Transform as it does.
+class ChangeListener : public Orvex::Component
+{
+    ORVEX_DECLARE_OBJECT_CLASS(ChangeListener, Orvex::Component, 277)
+  public:
+    ChangeListener(MemLabelId label, ObjectCreationMode mode)
+        : Orvex::Component(label, mode)
+    {
+    }
+    static void InitializeClass()
+    {
+        Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kTransformChanged, OnChanged,
+                                                  kMessageParameterInt);
+    }
+    static void OnChanged(void* receiver, int, MessageData&)
+    {
+        ChangeListener& listener = *static_cast<ChangeListener*>(receiver);
+        ++listener.m_Heard;
+        if (listener.m_Raise != nullptr)
+            listener.m_Raise->SetLocalPositionWithoutNotification(Vector3f(0, (float)listener.m_Heard, 0));
+    }
+    int m_Heard = 0;
+    Transform* m_Raise = nullptr;
+};
+ORVEX_IMPLEMENT_OBJECT_CLASS(ChangeListener, "ChangeListener", false)
+
 namespace
 {
 class AnimatorUpdateTests : public AnimatorPlayFixture
@@ -34,6 +63,34 @@ class AnimatorUpdateTests : public AnimatorPlayFixture
         AnimatorPlayFixture::RecordExtraClasses();
         RegisterInitializeClassCallback(UpdateOnDeactivate::GetClassIDStatic(),
                                         UpdateOnDeactivate::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterInitializeClassCallback(ChangeListener::GetClassIDStatic(), ChangeListener::RegisterClass,
+                                        ChangeListener::InitializeClass, nullptr, nullptr);
+    }
+
+    static Transform& AddChild(Transform& parent, const char* name)
+    {
+        Transform& child = *CreateGameObject(name, "Transform", nullptr).QueryComponentTransform();
+        child.SetParent(&parent, kParentKeepLocalValues);
+        return child;
+    }
+    static ChangeListener& Listen(Transform& transform)
+    {
+        AddComponent(transform.GetGameObject(), "ChangeListener", nullptr);
+        return *transform.GetGameObject().QueryComponent<ChangeListener>();
+    }
+    // Each of the transforms was noticed since its flag was cleared, and nothing is left pending.
+    static void ExpectNoticed(const std::vector<Transform*>& transforms, int step)
+    {
+        for (const Transform* t : transforms)
+        {
+            EXPECT_EQ(t->GetPendingChanges(), 0) << t->GetGameObject().GetName() << ", step " << step;
+            EXPECT_TRUE(t->GetChangedFlag()) << t->GetGameObject().GetName() << ", step " << step;
+        }
+    }
+    static void ClearChanged(const std::vector<Transform*>& transforms)
+    {
+        for (Transform* t : transforms)
+            t->SetChangedFlag(false);
     }
 };
 
@@ -228,6 +285,97 @@ TEST_F(AnimatorUpdateTests, AReplacedTransformIsTheOneTheNextUpdatesReadAndNotif
         EXPECT_NE(slider.GetLocalPosition().x, -7.0f);
         EXPECT_EQ(slider.GetPendingChanges(), 0);
         EXPECT_TRUE(slider.GetChangedFlag());
+    }
+}
+
+// The notice from an Animator's Transform still delivers what other writers left pending on it or
+// below it, beside the Animator's own writes.
+TEST_F(AnimatorUpdateTests, ChangesLeftPendingByOtherWritersAreNoticedWithTheWrittenOnes)
+{
+    struct Case
+    {
+        const char* name;
+        int target; // 0 the Animator's own Transform, 1 an unbound child, 2 that child's child
+    };
+    const Case cases[] = {{"own transform", 0}, {"unbound child", 1}, {"unbound grandchild", 2}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Animator& animator = MakeMover(MakeSlideController(false, true));
+        Transform& own = *animator.GetGameObject().QueryComponentTransform();
+        Transform& extra = AddChild(own, "Extra");
+        Transform& deep = AddChild(extra, "Deep");
+        Transform* const targets[] = {&own, &extra, &deep};
+        const std::vector<Transform*> watched = {&SliderOf(animator), targets[c.target]};
+        Step(animator, 0.02f);
+        for (int s = 1; s <= 3; ++s)
+        {
+            ClearChanged(watched);
+            targets[c.target]->SetLocalScaleWithoutNotification(Vector3f(1, 1, (float)s));
+            Step(animator, 0.02f);
+            ExpectNoticed(watched, s);
+        }
+    }
+}
+
+// A written leaf that hears its changes gets its message on every step.
+TEST_F(AnimatorUpdateTests, AWrittenLeafThatListensHearsEveryStep)
+{
+    Animator& animator = MakeMover(MakeSlideController(false, true));
+    ChangeListener& listener = Listen(SliderOf(animator));
+    for (int s = 1; s <= 3; ++s)
+    {
+        Step(animator, 0.02f);
+        EXPECT_EQ(listener.m_Heard, s);
+        EXPECT_EQ(SliderOf(animator).GetPendingChanges(), 0);
+    }
+}
+
+// An Animator below another: each one's written transforms are noticed in either order of the
+// list, with the outer one also writing a transform below the inner one's.
+TEST_F(AnimatorUpdateTests, NestedAnimatorsHaveEveryWrittenTransformNoticedInEitherOrder)
+{
+    Animator& outer = MakeMover(MakeSlideController(false, true, 0, false, 1, "Inner/Far"), "Outer");
+    Animator& inner = MakeMover(MakeSlideController(false, true), "Inner");
+    Transform& innerOwn = *inner.GetGameObject().QueryComponentTransform();
+    innerOwn.SetParent(outer.GetGameObject().QueryComponentTransform(), kParentKeepLocalValues);
+    Transform& far = AddChild(innerOwn, "Far");
+    outer.CreateObject();
+    inner.CreateObject();
+    ASSERT_TRUE(outer.IsInitialize() && inner.IsInitialize());
+    // Every Animator's own Transform hears its changes: the write jobs rely on it to see another
+    // Animator below them.
+    EXPECT_TRUE(innerOwn.HasTransformChangedListener());
+    const std::vector<Transform*> written = {&SliderOf(inner), &far};
+    for (int order = 0; order < 2; ++order)
+    {
+        Animator* list[] = {order == 0 ? &outer : &inner, order == 0 ? &inner : &outer};
+        for (int s = 1; s <= 3; ++s)
+        {
+            ClearChanged(written);
+            Animator::UpdateAvatars(list, 2, 0.02f, true, true, 0.0f);
+            ExpectNoticed(written, s);
+        }
+    }
+    EXPECT_GT(far.GetLocalPosition().x, 0.0f);
+}
+
+// A notice's message that leaves a change pending below a later Animator of the pass: that one's
+// notice, asked afresh, still delivers it.
+TEST_F(AnimatorUpdateTests, AChangeLeftByAnEarlierNoticeIsDeliveredByTheLaterOne)
+{
+    AnimatorController& controller = MakeSlideController(false, true);
+    Animator& first = MakeMover(controller, "First");
+    Animator& second = MakeMover(controller, "Second");
+    Transform& extra = AddChild(*second.GetGameObject().QueryComponentTransform(), "Extra");
+    Listen(SliderOf(first)).m_Raise = &extra;
+    Animator* list[] = {&first, &second};
+    for (int s = 1; s <= 3; ++s)
+    {
+        extra.SetChangedFlag(false);
+        Animator::UpdateAvatars(list, 2, 0.02f, true, true, 0.0f);
+        EXPECT_EQ(extra.GetPendingChanges(), 0) << "step " << s;
+        EXPECT_TRUE(extra.GetChangedFlag()) << "step " << s;
     }
 }
 
