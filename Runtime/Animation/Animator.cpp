@@ -121,6 +121,7 @@ void Animator::KinetraDataSet::Clear()
     m_WritesCurves = false;
     m_RootBound = false;
     m_MotionAtRest = false;
+    m_SharesGameObject = false;
 }
 
 void Animator::KinetraDataSet::NoteControllerMemory()
@@ -557,6 +558,7 @@ void Animator::SetupAvatarKinetraDataSet(kinetra::animation::AvatarConstant* con
     dataSet.m_HasRootMotionNode =
         dataSet.m_AvatarConstant != nullptr && dataSet.m_AvatarConstant->m_RootMotionBoneIndex != -1;
     dataSet.m_Transform = GetGameObjectPtr()->QueryComponentTransform();
+    dataSet.m_SharesGameObject = GetGameObjectPtr()->CountDerivedComponents(GetClassIDStatic()) > 1;
     dataSet.m_AvatarMemorySize = 0;
     dataSet.m_AvatarMemory = CreateAvatarMemory(dataSet.m_AvatarConstant, allocator);
     dataSet.NoteControllerMemory();

@@ -119,6 +119,9 @@ class Animator : public Behaviour, public IStateMachineBehaviourSender
         bool m_HasTransformChanges; // the write leaves Transform changes to notify
         bool m_WritesCurves;        // the generic constant writes float or reference curves
         bool m_RootBound;           // the generic constant writes the avatar root's Transform
+        // Another Animator shares the game object (only loaded data can make one: adding a second is
+        // refused): both write jobs reach below the one Transform, so neither may walk it.
+        bool m_SharesGameObject;
         // The Animator's root-motion members hold their rest values (zero motion), as the FK step
         // left them; only that step writes them.
         bool m_MotionAtRest;

@@ -224,7 +224,8 @@ void RetargetIKAndWriteStep(void* data)
 // The write step's writes, without its write-pending flag. With notice, the pass has established
 // that the main thread's notice of this Animator follows with nothing run in between: each written
 // transform that notice would only mark changed is marked here, by the thread that wrote it, and
-// the notice finds it done. Answers the Transform the notice starts from when it marked any.
+// the notice finds it done. Answers the Transform the notice starts from when notice was asked for
+// and the Animator has Transform changes.
 const Transform* WritePose(Animator& animator, bool notice = false)
 {
     const Animator::KinetraDataSet& set = animator.GetEvaluationDataSet();
@@ -279,8 +280,10 @@ bool NothingPendingFrom(const Transform& transform, int depth)
 }
 
 // Whether the main thread's notice from root would find nothing to send, asked by the job that has
-// just written below root. Only where no other write job of the step can reach below root: with no
-// Transform above it that hears its changes, no other Animator is above it either.
+// just written below root. Only where no other write job of the step can reach below root: every
+// Animator's game object handles transform changes, so its Transform hears them; with no Transform
+// above root that hears its changes, no other Animator is above it either, and one sharing root's
+// game object is ruled out by the caller.
 bool NoticeFindsNothing(const Transform& root)
 {
     int depth = 0;
@@ -343,7 +346,7 @@ template <bool notice, bool raised> void WritePoseStep(void* data)
     // What the last loop would do for it, asked here while its lines are this worker's: the entry
     // is written only when the loop has anything to do.
     UInt32 flags = 0;
-    if (set.m_HasTransformChanges && (root == nullptr || !NoticeFindsNothing(*root)))
+    if (set.m_HasTransformChanges && (root == nullptr || set.m_SharesGameObject || !NoticeFindsNothing(*root)))
         flags |= kEntryNoticePending;
     if (set.m_AvatarMemory->m_FirstEval)
         flags |= kEntryAvatarFirstEval;
