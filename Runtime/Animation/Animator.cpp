@@ -126,7 +126,10 @@ void Animator::KinetraDataSet::Clear()
 
 void Animator::KinetraDataSet::NoteControllerMemory()
 {
-    m_Initialized = m_AvatarMemory != nullptr && !m_AvatarMemory->m_ControllerMemory.IsNull();
+    // Without its Transform (a game object between losing one and getting the next) the set plays
+    // nothing: the update rebuilds it if no Transform has come by then.
+    m_Initialized =
+        m_Transform != nullptr && m_AvatarMemory != nullptr && !m_AvatarMemory->m_ControllerMemory.IsNull();
 }
 
 void Animator::KinetraDataSet::NoteBindings()
@@ -481,18 +484,36 @@ void Animator::SetVisibleRenderers(bool visible)
 
 void Animator::OnAddComponent(Orvex::Component* component)
 {
-    if (component != nullptr &&
-        Object::IsDerivedFromClassID(component->GetClassID(), Renderer::GetClassIDStatic()))
+    if (component == nullptr)
+        return;
+    if (Object::IsDerivedFromClassID(component->GetClassID(), Renderer::GetClassIDStatic()))
         InitializeVisibilityCulling();
+    // A load-time repair removes the old Transform before it adds the one that replaces it.
+    else if (Object::IsDerivedFromClassID(component->GetClassID(), Transform::GetClassIDStatic()))
+        FollowTransform();
 }
 
 void Animator::OnRemoveComponent(Orvex::Component* component)
 {
-    // The Transform the data sets keep is leaving (it is destroyed next): they are rebuilt on the
-    // new one at the next update, as after a changed asset.
+    // The Transform the data sets keep is leaving (it is destroyed next): a RectTransform added
+    // replaces it. The Animator plays on with the new one.
     if (component != nullptr &&
         (component == m_EvaluationDataSet.m_Transform || component == m_SamplingDataSet.m_Transform))
-        ClearObject();
+        FollowTransform();
+}
+
+void Animator::FollowTransform()
+{
+    // Nothing else of the sets names the Transform: the bindings to a destroyed one (the old root
+    // among them) are cleared in place, and root curves and the read-back go to m_Transform.
+    const Orvex::GameObject* gameObject = GetGameObjectPtr();
+    Transform* current = gameObject != nullptr ? gameObject->QueryComponentTransform() : nullptr;
+    for (KinetraDataSet* set : {&m_EvaluationDataSet, &m_SamplingDataSet})
+        if (set->m_Transform != current && (set->m_Transform != nullptr || set->m_AvatarMemory != nullptr))
+        {
+            set->m_Transform = current;
+            set->NoteControllerMemory();
+        }
 }
 
 Transform& Animator::GetAvatarRoot()
@@ -650,6 +671,9 @@ void Animator::CreateObject()
     if (gameObject == nullptr || !gameObject->IsActive())
         return;
     ClearObject();
+    // A game object left without a Transform has nothing to play on.
+    if (gameObject->QueryComponentTransform() == nullptr)
+        return;
     // Without an Avatar (or its constant) the Animator runs on an empty avatar constant of its own.
     kinetra::animation::AvatarConstant* avatarConstant = nullptr;
     if (Avatar* avatar = GetAvatar())

@@ -94,9 +94,9 @@ class Animator : public Behaviour, public IStateMachineBehaviourSender
         OrvexEngine::Animation::AnimatorGenericBindingConstant* m_GenericBindingConstant;
         OrvexEngine::Animation::AvatarBindingConstant* m_AvatarBindingConstant;
         OrvexEngine::Animation::AnimationSetBindings* m_AnimationSetBindings; // the controller's
-        // The Animator's own Transform when the set was built: the jobs and the pass's loops reach it
-        // every frame. A game object's Transform can be replaced (a RectTransform added): the
-        // Animator clears the set when its Transform leaves the game object.
+        // The Animator's own Transform: the jobs and the pass's loops reach it every frame. A game
+        // object's Transform can be replaced (a RectTransform added): the Animator points the set at
+        // the new one when the old leaves (FollowTransform). Null, the set is not initialised.
         Transform* m_Transform;
         // The generic constant's grouped Transform writes (null when it writes curve by curve) and
         // the output values they take: the write step reads neither the constant nor the output.
@@ -426,6 +426,8 @@ class Animator : public Behaviour, public IStateMachineBehaviourSender
     static void AnimatorVisibilityCallback(void* animator, void* renderer, int eventKind);
     void OnAddComponent(Orvex::Component* component);
     void OnRemoveComponent(Orvex::Component* component);
+    // Points the built data sets at the game object's Transform as it is now.
+    void FollowTransform();
     bool GetApplyRootMotion() const { return m_ApplyRootMotion; }
     bool GetLinearVelocityBlending() const { return m_LinearVelocityBlending; }
     bool GetAllowConstantClipSamplingOptimization() const { return m_AllowConstantClipSamplingOptimization; }

@@ -23,7 +23,9 @@
 #include "Runtime/kinetra/skeleton/Skeleton.h"
 #include "Runtime/kinetra/statemachine/StateMachine.h"
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -152,6 +154,7 @@ template <class T> void StoreIfChanged(T& field, const T value)
         field = value;
 }
 
+#if defined(__SSE2__)
 // Stores value where its bits differ from field's, as StoreIfChanged, with both compared in
 // registers: a value built a float at a time on the stack stalls its wide reload.
 void StoreFloat4IfChanged(math::float4& field, const __m128 value)
@@ -160,6 +163,7 @@ void StoreFloat4IfChanged(math::float4& field, const __m128 value)
     if (_mm_movemask_epi8(same) != 0xFFFF)
         _mm_store_ps(&field.x, value);
 }
+#endif
 
 // The avatar root's world position and rotation. A root's world values are its local ones, as the
 // chain walk would give them: read here, the walk's transform type (on a line of its own) is not.
@@ -177,8 +181,13 @@ void ReadAvatarRoot(const Transform& transform, Vector3f& position, Quaternionf&
 // m_AvatarX takes what was read; a still object leaves its line as it was.
 void StoreAvatarX(ka::AvatarMemory& memory, const Vector3f& position, const Quaternionf& rotation)
 {
+#if defined(__SSE2__)
     StoreFloat4IfChanged(memory.m_AvatarX.t, _mm_setr_ps(position.x, position.y, position.z, 0.0f));
     StoreFloat4IfChanged(memory.m_AvatarX.q, _mm_setr_ps(rotation.x, rotation.y, rotation.z, rotation.w));
+#else
+    StoreIfChanged(memory.m_AvatarX.t, math::float4(position.x, position.y, position.z, 0.0f));
+    StoreIfChanged(memory.m_AvatarX.q, math::float4(rotation.x, rotation.y, rotation.z, rotation.w));
+#endif
 }
 
 // m_AvatarX follows the Transform.
@@ -863,8 +872,8 @@ void Animator::ApplyBuiltinRootMotion()
 void Animator::ApplyOnAnimatorMove()
 {
     KinetraDataSet& set = m_EvaluationDataSet;
-    // The set's, read afresh after the callbacks: one may replace the Transform, which clears the
-    // set, and rebuild it.
+    // The set's, read afresh after the callbacks: one may clear the set and rebuild it, or replace
+    // the Transform, which the set then follows.
     const auto rootCurves = [&]()
     {
         const kinetra::ValueArray* values =
@@ -876,10 +885,9 @@ void Animator::ApplyOnAnimatorMove()
     };
     if (IsPlayingBackOrReversed())
     {
-        Transform* own =
-            set.m_Transform != nullptr ? set.m_Transform : GetGameObjectPtr()->QueryComponentTransform();
+        // The pass calls this for an initialised set only, which has its Transform.
         if (m_ApplyRootMotion)
-            own->SetPositionAndRotationSafe(GetAvatarPosition(), GetAvatarRotation());
+            set.m_Transform->SetPositionAndRotationSafe(GetAvatarPosition(), GetAvatarRotation());
         rootCurves();
         return;
     }
@@ -902,8 +910,9 @@ void Animator::ApplyOnAnimatorMove()
             ApplyBuiltinRootMotion();
         rootCurves();
     }
-    // Whatever moved the Transform is where the next step starts.
-    if (ka::AvatarMemory* memory = set.m_AvatarMemory)
+    // Whatever moved the Transform is where the next step starts (a set the callbacks left
+    // without a Transform is rebuilt first).
+    if (ka::AvatarMemory* memory = set.m_AvatarMemory; memory != nullptr && set.m_Transform != nullptr)
         ReadBackAvatarX(*set.m_Transform, *memory);
 }
 

@@ -257,34 +257,78 @@ TEST_F(AnimatorUpdateTests, AnUpdateOfAnInactiveAnimatorLeavesItsWrittenLeafPend
     EXPECT_FALSE(slider.GetChangedFlag());
 }
 
-// Adding a RectTransform replaces the game object's Transform, which is destroyed: the next updates
-// read the avatar root back from the new one and notify through it, and touch nothing of the old.
+// A game object's Transform replaced, and destroyed: by a RectTransform added from code, or by a
+// load-time repair that detaches the old one before it attaches the one its file names. The
+// Animator plays on where it was, reads the avatar root back from the new one, notifies through
+// it, and touches nothing of the old one (nor do the root curves, written to the new one).
 TEST_F(AnimatorUpdateTests, AReplacedTransformIsTheOneTheNextUpdatesReadAndNotify)
 {
-    Animator& animator = MakeMover(MakeSlideController(false, true));
-    Orvex::GameObject& mover = animator.GetGameObject();
-    for (int s = 0; s < 3; ++s)
-        Step(animator, 0.1f);
-    const int oldID = mover.QueryComponentTransform()->GetInstanceID();
-    AddComponent(mover, "RectTransform", nullptr);
-    Transform& rect = *mover.QueryComponentTransform();
-    ASSERT_EQ(rect.GetClassName(), "RectTransform");
-    ASSERT_EQ(Object::IDToPointer(oldID), nullptr);
-    Transform& slider = SliderOf(animator);
-    // Moved without a message, so that only the update's own read-back can see it; the first
-    // update after the replacement rebuilds the Animator, the second is a quiet one.
-    const Vector3f places[] = {Vector3f(3, 4, 5), Vector3f(6, 7, 8)};
-    for (const Vector3f& place : places)
+    struct Case
     {
-        rect.SetPositionWithoutNotification(place);
-        slider.SetLocalPosition(Vector3f(-7, 0, 0));
-        slider.SetChangedFlag(false);
-        Step(animator, 0.1f);
+        const char* name;
+        bool repair;           // the load-time repair instead of an added RectTransform
+        const char* slidePath; // "" slides the Animator's own Transform
+    };
+    const Case cases[] = {
+        {"added, child curve", false, "Slider"},
+        {"repaired, child curve", true, "Slider"},
+        {"added, root curve", false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Animator& animator = MakeMover(MakeSlideController(false, true, 0, false, 1, c.slidePath));
+        Orvex::GameObject& mover = animator.GetGameObject();
+        const bool rootCurve = c.slidePath[0] == '\0';
+        Transform& slid = rootCurve ? *mover.QueryComponentTransform() : SliderOf(animator);
+        for (int s = 0; s < 3; ++s)
+            Step(animator, 0.1f);
+        ASSERT_NEAR(slid.GetLocalPosition().x, 3.0f, 1e-4f);
+        Transform* old = mover.QueryComponentTransform();
+        const int oldID = old->GetInstanceID();
+        if (c.repair)
+        {
+            Transform& claimed = *static_cast<Transform*>(Object::Produce(
+                Object::StringToClassID("RectTransform"), 0, kMemBaseObject, kObjectCreationNormal));
+            claimed.Reset();
+            // Owned by the game object, missing from its list, as a file can leave it.
+            Orvex::GameObject::AddComponentInternal(mover, claimed);
+            mover.GetComponentContainerInternal().pop_back();
+            claimed.CheckConsistency();
+        }
+        else
+            AddComponent(mover, "RectTransform", nullptr);
+        Transform& rect = *mover.QueryComponentTransform();
+        ASSERT_EQ(rect.GetClassName(), "RectTransform");
+        ASSERT_EQ(Object::IDToPointer(oldID), nullptr);
         ASSERT_TRUE(animator.IsInitialize());
-        EXPECT_EQ(animator.GetAvatarPosition(), place);
-        EXPECT_NE(slider.GetLocalPosition().x, -7.0f);
-        EXPECT_EQ(slider.GetPendingChanges(), 0);
-        EXPECT_TRUE(slider.GetChangedFlag());
+        // The grouped writes, which the write step runs, no longer name the destroyed Transform.
+        const OrvexEngine::Animation::AnimatorGenericBindingConstant& generic =
+            *animator.GetEvaluationDataSet().m_GenericBindingConstant;
+        for (UInt32 i = 0; i < generic.transformWriteCount; ++i)
+            EXPECT_NE(generic.transformWrites[i].transform, old);
+        if (rootCurve)
+        {
+            Step(animator, 0.1f);
+            EXPECT_NEAR(rect.GetLocalPosition().x, 4.0f, 1e-4f);
+            EXPECT_EQ(animator.GetAvatarPosition(), rect.GetPosition());
+            continue;
+        }
+        Transform& slider = SliderOf(animator);
+        // Moved without a message, so that only the update's own read-back can see it.
+        const Vector3f places[] = {Vector3f(3, 4, 5), Vector3f(6, 7, 8)};
+        for (int i = 0; i < 2; ++i)
+        {
+            rect.SetPositionWithoutNotification(places[i]);
+            slider.SetLocalPosition(Vector3f(-7, 0, 0));
+            slider.SetChangedFlag(false);
+            Step(animator, 0.1f);
+            ASSERT_TRUE(animator.IsInitialize());
+            EXPECT_EQ(animator.GetAvatarPosition(), places[i]);
+            EXPECT_NEAR(slider.GetLocalPosition().x, 4.0f + (float)i, 1e-4f);
+            EXPECT_EQ(slider.GetPendingChanges(), 0);
+            EXPECT_TRUE(slider.GetChangedFlag());
+        }
     }
 }
 

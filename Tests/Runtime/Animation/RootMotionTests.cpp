@@ -226,22 +226,25 @@ TEST_F(RootMotionTests, AHumanoidGetsOnAnimatorIKForEachIKLayerAfterOnAnimatorMo
 }
 
 // OnAnimatorMove replaces the Animator's Transform, which is destroyed, and moves the new one: the
-// rest of the pass leaves the old one alone and rebuilds the Animator on the new one.
+// rest of the pass leaves the old one alone, and the Animator plays on with the new one.
 TEST_F(RootMotionTests, AnOnAnimatorMoveThatReplacesTheTransformLeavesThePassOnTheNewOne)
 {
     Animator& animator = MakeMover(MakeSlideController());
     RootMotionListener& script = Listen(animator, Orvex::kSupportsAnimatorMove, false);
     script.m_MoveBy = Vector3f(0.5f, 0, 0);
+    animator.Update(0.1f);
     RootMotionListener::s_ReplaceTransformInMove = true;
     animator.Update(0.1f);
     RootMotionListener::s_ReplaceTransformInMove = false;
     Transform& rect = *animator.GetGameObject().QueryComponentTransform();
     ASSERT_EQ(rect.GetClassName(), "RectTransform");
     ASSERT_TRUE(animator.IsInitialize());
-    EXPECT_EQ(animator.GetAvatarPosition().x, 0.5f);
-    animator.Update(0.1f);
-    EXPECT_EQ(X(animator), 1.0f);
     EXPECT_EQ(animator.GetAvatarPosition().x, 1.0f);
+    EXPECT_NEAR(SliderOf(animator).GetLocalPosition().x, 2.0f, 1e-4f);
+    animator.Update(0.1f);
+    EXPECT_EQ(X(animator), 1.5f);
+    EXPECT_EQ(animator.GetAvatarPosition().x, 1.5f);
+    EXPECT_NEAR(SliderOf(animator).GetLocalPosition().x, 3.0f, 1e-4f);
 }
 
 // A callback of one Animator that clears a later one of the same pass (its OnAnimatorMove before
