@@ -310,8 +310,13 @@ std::vector<UInt32> Snapshot(Animator& animator)
 }
 
 // Every array of a value record or a mask, as bytes: what a step leaves in it, put back later.
-template <class F> void ForEachArray(kinetra::ValueArray& v, F f)
+// Empty arrays are left out: their pointers are null, which memset and memcpy must not be given.
+template <class F> void ForEachArray(kinetra::ValueArray& v, F each)
 {
+    const auto f = [&](void* p, size_t n) {
+        if (n != 0)
+            each(p, n);
+    };
     f(v.m_BoolValues.Get(), v.m_BoolCount * sizeof(*v.m_BoolValues.Get()));
     f(v.m_IntValues.Get(), v.m_IntCount * sizeof(*v.m_IntValues.Get()));
     f(v.m_FloatValues.Get(), v.m_FloatCount * sizeof(*v.m_FloatValues.Get()));
@@ -319,8 +324,12 @@ template <class F> void ForEachArray(kinetra::ValueArray& v, F f)
     f(v.m_QuaternionValues.Get(), v.m_QuaternionCount * sizeof(*v.m_QuaternionValues.Get()));
     f(v.m_ScaleValues.Get(), v.m_ScaleCount * sizeof(*v.m_ScaleValues.Get()));
 }
-template <class F> void ForEachArray(kinetra::ValueArrayMask& m, F f)
+template <class F> void ForEachArray(kinetra::ValueArrayMask& m, F each)
 {
+    const auto f = [&](void* p, size_t n) {
+        if (n != 0)
+            each(p, n);
+    };
     f(m.m_IntValues.Get(), m.m_IntCount * sizeof(*m.m_IntValues.Get()));
     f(m.m_FloatValues.Get(), m.m_FloatCount * sizeof(*m.m_FloatValues.Get()));
     f(m.m_PositionValues.Get(), m.m_PositionCount * sizeof(*m.m_PositionValues.Get()));
