@@ -399,6 +399,9 @@ void Animator::InitializeVisibilityCulling()
         m_Visible = true;
         return;
     }
+    // A game object whose Transform was destroyed by force has none.
+    if (gameObject->QueryComponentTransform() == nullptr)
+        return;
     RecomputeContainedRenderersRecurse(*gameObject->QueryComponentTransform());
     if (m_ContainedRenderers.empty())
         m_Visible = false;
@@ -505,7 +508,9 @@ void Animator::OnRemoveComponent(Orvex::Component* component)
 void Animator::FollowTransform()
 {
     // Nothing else of the sets names the Transform: the bindings to a destroyed one (the old root
-    // among them) are cleared in place, and root curves and the read-back go to m_Transform.
+    // among them) are cleared in place, and root curves and the read-back go to m_Transform. The
+    // bindings are not made again (a fresh bind on a RectTransform would write its root curves
+    // through the setters that compare first): as when every update asked for the Transform.
     const Orvex::GameObject* gameObject = GetGameObjectPtr();
     Transform* current = gameObject != nullptr ? gameObject->QueryComponentTransform() : nullptr;
     for (KinetraDataSet* set : {&m_EvaluationDataSet, &m_SamplingDataSet})
@@ -579,7 +584,20 @@ void Animator::SetupAvatarKinetraDataSet(kinetra::animation::AvatarConstant* con
     dataSet.m_HasRootMotionNode =
         dataSet.m_AvatarConstant != nullptr && dataSet.m_AvatarConstant->m_RootMotionBoneIndex != -1;
     dataSet.m_Transform = GetGameObjectPtr()->QueryComponentTransform();
-    dataSet.m_SharesGameObject = GetGameObjectPtr()->CountDerivedComponents(GetClassIDStatic()) > 1;
+    dataSet.m_SharesGameObject = false;
+    // The one built later tells the others: an Animator can join a game object without a message
+    // (a load or a repair adds it directly).
+    Orvex::GameObject& owner = *GetGameObjectPtr();
+    for (int i = 0; i < owner.GetComponentCount(); ++i)
+    {
+        Orvex::Component* other = owner.GetComponentPtrAtIndex(i);
+        if (other == this || other == nullptr || !Object::IsDerivedFromClassID(other->GetClassID(), GetClassIDStatic()))
+            continue;
+        dataSet.m_SharesGameObject = true;
+        Animator& animator = *static_cast<Animator*>(other);
+        animator.m_EvaluationDataSet.m_SharesGameObject = true;
+        animator.m_SamplingDataSet.m_SharesGameObject = true;
+    }
     dataSet.m_AvatarMemorySize = 0;
     dataSet.m_AvatarMemory = CreateAvatarMemory(dataSet.m_AvatarConstant, allocator);
     dataSet.NoteControllerMemory();
@@ -755,7 +773,7 @@ bool Animator::Sample(AnimationClip& clip, float time)
     if (clip.IsLegacy())
         return false;
     RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
-    if (controller == nullptr)
+    if (controller == nullptr || GetGameObjectPtr() == nullptr || GetGameObjectPtr()->QueryComponentTransform() == nullptr)
         return false;
     ClearSamplingDataSet();
     KinetraDataSet& dataSet = m_SamplingDataSet;
@@ -843,6 +861,7 @@ bool Animator::Sample(AnimationClip& clip, float time)
 
 void Animator::TransformChanged(int mask)
 {
-    if (m_EvaluationDataSet.m_AvatarMemory != nullptr)
-        SetAvatarX(*GetGameObjectPtr()->QueryComponentTransform(), mask, *m_EvaluationDataSet.m_AvatarMemory);
+    Transform* transform = GetGameObjectPtr()->QueryComponentTransform();
+    if (m_EvaluationDataSet.m_AvatarMemory != nullptr && transform != nullptr)
+        SetAvatarX(*transform, mask, *m_EvaluationDataSet.m_AvatarMemory);
 }

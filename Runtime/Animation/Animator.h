@@ -111,8 +111,9 @@ class Animator : public Behaviour, public IStateMachineBehaviourSender
         // generic Animator's own constant is a block the pass need not otherwise touch.
         bool m_Humanoid;
         bool m_HasRootMotionNode;
-        // The avatar memory has its controller memory: what IsInitialize answers without loading
-        // the memory. Kept by NoteControllerMemory wherever the memory or its link is replaced.
+        // The set has its Transform and the avatar memory its controller memory: what IsInitialize
+        // answers without loading the memory. Kept by NoteControllerMemory wherever the memory, its
+        // link or the Transform is replaced.
         bool m_Initialized;
         // Of the binding constants, which never change once made: the main thread's loops ask
         // them every frame, and the constants' lines are otherwise the write job's.

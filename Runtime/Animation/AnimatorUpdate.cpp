@@ -234,7 +234,7 @@ void RetargetIKAndWriteStep(void* data)
 // that the main thread's notice of this Animator follows with nothing run in between: each written
 // transform that notice would only mark changed is marked here, by the thread that wrote it, and
 // the notice finds it done. Answers the Transform the notice starts from when notice was asked for
-// and the Animator has Transform changes.
+// and the job may answer for it (Transform changes, and no other Animator on its game object).
 const Transform* WritePose(Animator& animator, bool notice = false)
 {
     const Animator::KinetraDataSet& set = animator.GetEvaluationDataSet();
@@ -250,7 +250,9 @@ const Transform* WritePose(Animator& animator, bool notice = false)
             // ancestor of the root or the root itself, is among them only when the root is.
             const Transform* root = set.m_Transform;
             const Transform* skip = set.m_RootBound ? root : nullptr;
-            const Transform* noticeRoot = notice && set.m_HasTransformChanges ? root : nullptr;
+            // Two Animators on one game object write below one Transform: its notice stays the main thread's.
+            const Transform* noticeRoot =
+                notice && set.m_HasTransformChanges && !set.m_SharesGameObject ? root : nullptr;
             if (set.m_TransformWrites != nullptr)
                 SetGroupedTransformPropertyValues(set.m_TransformWrites, set.m_TransformWriteCount,
                                                   *set.m_ValuesOutput, skip, noticeRoot);
@@ -292,7 +294,7 @@ bool NothingPendingFrom(const Transform& transform, int depth)
 // just written below root. Only where no other write job of the step can reach below root: every
 // Animator's game object handles transform changes, so its Transform hears them; with no Transform
 // above root that hears its changes, no other Animator is above it either, and one sharing root's
-// game object is ruled out by the caller.
+// game object is ruled out by WritePose.
 bool NoticeFindsNothing(const Transform& root)
 {
     int depth = 0;
@@ -355,7 +357,7 @@ template <bool notice, bool raised> void WritePoseStep(void* data)
     // What the last loop would do for it, asked here while its lines are this worker's: the entry
     // is written only when the loop has anything to do.
     UInt32 flags = 0;
-    if (set.m_HasTransformChanges && (root == nullptr || set.m_SharesGameObject || !NoticeFindsNothing(*root)))
+    if (set.m_HasTransformChanges && (root == nullptr || !NoticeFindsNothing(*root)))
         flags |= kEntryNoticePending;
     if (set.m_AvatarMemory->m_FirstEval)
         flags |= kEntryAvatarFirstEval;

@@ -404,6 +404,39 @@ TEST_F(AnimatorUpdateTests, NestedAnimatorsHaveEveryWrittenTransformNoticedInEit
     EXPECT_GT(far.GetLocalPosition().x, 0.0f);
 }
 
+// Two Animators on one game object (only loaded data makes one: adding a second is refused), one
+// writing a leaf and one a Transform with a child, built in either order: every write is noticed on
+// every step, and neither job answers for the shared Transform (the other's job writes below it).
+TEST_F(AnimatorUpdateTests, TwoAnimatorsOnOneGameObjectHaveEveryWriteNoticed)
+{
+    for (int order = 0; order < 2; ++order)
+    {
+        SCOPED_TRACE(order == 0 ? "the first built first" : "the second built first");
+        Animator& first = MakeMover(MakeSlideController(false, true));
+        Orvex::GameObject& mover = first.GetGameObject();
+        Transform& other = AddChild(*mover.QueryComponentTransform(), "Other");
+        AddChild(other, "Below");
+        Animator& second = *static_cast<Animator*>(
+            Object::Produce(Animator::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+        second.Reset();
+        Orvex::GameObject::AddComponentInternal(mover, second);
+        second.SetControllerInstanceID(MakeSlideController(false, true, 0, false, 1, "Other").GetInstanceID());
+        second.AwakeFromLoad(kAwakeFromLoadDefault);
+        Animator* list[] = {order == 0 ? &first : &second, order == 0 ? &second : &first};
+        const std::vector<Transform*> watched = {&SliderOf(first), &other};
+        for (int s = 1; s <= 3; ++s)
+        {
+            ClearChanged(watched);
+            Animator::UpdateAvatars(list, 2, 0.02f, true, true, 0.0f);
+            ASSERT_TRUE(first.IsInitialize() && second.IsInitialize());
+            ExpectNoticed(watched, s);
+            EXPECT_NEAR(other.GetLocalPosition().x, SliderOf(first).GetLocalPosition().x, 1e-6f);
+        }
+        EXPECT_TRUE(first.GetEvaluationDataSet().m_SharesGameObject);
+        EXPECT_TRUE(second.GetEvaluationDataSet().m_SharesGameObject);
+    }
+}
+
 // A notice's message that leaves a change pending below a later Animator of the pass: that one's
 // notice, asked afresh, still delivers it.
 TEST_F(AnimatorUpdateTests, AChangeLeftByAnEarlierNoticeIsDeliveredByTheLaterOne)
