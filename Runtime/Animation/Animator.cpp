@@ -400,9 +400,10 @@ void Animator::InitializeVisibilityCulling()
         return;
     }
     // A game object whose Transform was destroyed by force has none.
-    if (gameObject->QueryComponentTransform() == nullptr)
+    Transform* transform = gameObject->QueryComponentTransform();
+    if (transform == nullptr)
         return;
-    RecomputeContainedRenderersRecurse(*gameObject->QueryComponentTransform());
+    RecomputeContainedRenderersRecurse(*transform);
     if (m_ContainedRenderers.empty())
         m_Visible = false;
 }
