@@ -2,7 +2,7 @@
 // kit one 1024-frame block at a time through its stepped output, beside a hand-written loop over the
 // same samples that accumulates floats with the same gains. OggVorbisDecode: 60 s of stereo Ogg
 // Vorbis opened as a decompressed sound from memory, beside vorbisfile's ov_read_float over the same
-// bytes.
+// bytes, alone and storing what it decodes.
 
 #include "Benchmarks/Audio/PlainMixer.h"
 #include "PlatformDependent/Linux/SoundKit/SoundKit.h"
@@ -192,5 +192,46 @@ void BM_OggVorbisDecodeVorbisfile(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OggVorbisDecodeVorbisfile)->Name("OggVorbisDecode/Vorbisfile")->Unit(benchmark::kMillisecond);
+
+// The fair peer: a decompressed sound keeps every frame, so beside the decode this one writes the
+// channels interleaved into one block sized from the stream's length, as the kit's sample must.
+void BM_OggVorbisDecodeVorbisfileStored(benchmark::State& state)
+{
+    const std::vector<unsigned char>& ogg = Ogg();
+    for (auto _ : state)
+    {
+        Memory memory{ogg.data(), ogg.size(), 0};
+        OggVorbis_File file;
+        if (ov_open_callbacks(&memory, &file, nullptr, 0, ov_callbacks{Read, Seek, nullptr, Tell}) != 0)
+        {
+            state.SkipWithError("vorbisfile did not open the Ogg");
+            break;
+        }
+        const int channels = ov_info(&file, -1)->channels;
+        const size_t total = size_t(ov_pcm_total(&file, -1)) * size_t(channels);
+        float* stored = static_cast<float*>(std::malloc(total * sizeof(float)));
+        if (stored == nullptr || total == 0)
+        {
+            std::free(stored);
+            ov_clear(&file);
+            state.SkipWithError("vorbisfile gave no length");
+            break;
+        }
+        size_t at = 0;
+        float** pcm = nullptr;
+        int section = 0;
+        long frames = 0;
+        while ((frames = ov_read_float(&file, &pcm, 4096, &section)) > 0 && at + size_t(frames) * channels <= total)
+        {
+            for (long f = 0; f < frames; ++f)
+                for (int c = 0; c < channels; ++c)
+                    stored[at++] = pcm[c][f];
+        }
+        benchmark::DoNotOptimize(stored[at > 0 ? at - 1 : 0]);
+        std::free(stored);
+        ov_clear(&file);
+    }
+}
+BENCHMARK(BM_OggVorbisDecodeVorbisfileStored)->Name("OggVorbisDecode/VorbisfileStored")->Unit(benchmark::kMillisecond);
 } // namespace
 BENCHMARK_MAIN();
