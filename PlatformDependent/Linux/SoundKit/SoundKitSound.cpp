@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <mutex>
 #include <thread>
 
@@ -1100,7 +1103,21 @@ bool MixMemory(const Sound& sound, uint64_t& position, uint64_t step, bool loop,
             if (channels == 2)
             {
                 const int16_t* s = samples + frame * 2;
-                for (unsigned i = 0; i < run; ++i)
+                unsigned i = 0;
+#if defined(__SSE2__)
+                // Four frames a step, each sample converted, scaled and added as the plain loop
+                // below does it (the same two operations, so the same bits).
+                const __m128 gains = _mm_setr_ps(l, r, l, r);
+                for (; i + 4 <= run; i += 4)
+                {
+                    const __m128i pcm = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * i));
+                    const __m128 low = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(pcm, pcm), 16));
+                    const __m128 high = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(pcm, pcm), 16));
+                    _mm_storeu_ps(o + 2 * i, _mm_add_ps(_mm_loadu_ps(o + 2 * i), _mm_mul_ps(low, gains)));
+                    _mm_storeu_ps(o + 2 * i + 4, _mm_add_ps(_mm_loadu_ps(o + 2 * i + 4), _mm_mul_ps(high, gains)));
+                }
+#endif
+                for (; i < run; ++i)
                 {
                     o[2 * i] += float(s[2 * i]) * l;
                     o[2 * i + 1] += float(s[2 * i + 1]) * r;

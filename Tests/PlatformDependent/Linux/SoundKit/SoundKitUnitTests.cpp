@@ -263,3 +263,35 @@ TEST(SoundKitMemoryTests, ASystemWhoseVoicesEndedInTheMixGivesBackEveryByte)
     ASSERT_EQ(Memory_GetStats(&after, &maximum, true), kOK);
     EXPECT_EQ(before, after);
 }
+
+// A stereo 16-bit voice at pitch 1 goes through the mixer's four-frames-a-step path: a loop of seven
+// frames puts its runs across every phase of the step, and the extremes check the sign extension.
+TEST_F(SoundKitUnitTests, AStereoSixteenBitVoiceAtPitchOneAddsEverySampleWithItsGains)
+{
+    const std::vector<int16_t> samples{-32768, 32767, 1, -1, 12345, -23456, 0, 7, -9, 300, 32000, -32000, 5, -5};
+    CreateSoundExInfo info{};
+    info.cbsize = sizeof(info);
+    info.length = unsigned(samples.size() * 2);
+    info.numchannels = 2;
+    info.defaultfrequency = 48000;
+    info.format = kSoundFormatPCM16;
+    Sound* sound = nullptr;
+    ASSERT_EQ(m_System->createSound(reinterpret_cast<const char*>(samples.data()),
+                                    kModeOpenMemory | kModeOpenRaw | kModeCreateSample | kModeLoopNormal, &info, &sound),
+              kOK);
+    Channel* voice = nullptr;
+    ASSERT_EQ(m_System->playSound(-1, sound, true, &voice), kOK);
+    voice->setVolume(0.5f);
+    voice->setPan(0.25f);
+    voice->setPaused(false);
+    Mix(2);
+    // The second block goes on from frame 1024 of the loop.
+    const float left = 0.375f / 32768.0f, right = 0.5f / 32768.0f;
+    for (size_t k = 0; k < 1024; ++k)
+    {
+        const size_t frame = (1024 + k) % 7;
+        ASSERT_NEAR(m_Block[2 * k], float(samples[2 * frame]) * left, 1e-6f) << k;
+        ASSERT_NEAR(m_Block[2 * k + 1], float(samples[2 * frame + 1]) * right, 1e-6f) << k;
+    }
+    sound->release();
+}
