@@ -171,6 +171,10 @@ long Tell(void* user)
     return long(static_cast<Memory*>(user)->at);
 }
 
+// Store false: each block decoded and dropped. Store true, the fair peer: a decompressed sound keeps
+// every frame, so beside the decode the channels are written interleaved into one block sized from
+// the stream's length, as the kit's sample must.
+template <bool Store>
 void BM_OggVorbisDecodeVorbisfile(benchmark::State& state)
 {
     const std::vector<unsigned char>& ogg = Ogg();
@@ -183,34 +187,10 @@ void BM_OggVorbisDecodeVorbisfile(benchmark::State& state)
             state.SkipWithError("vorbisfile did not open the Ogg");
             break;
         }
-        float** pcm = nullptr;
-        int section = 0;
-        long frames = 0;
-        while ((frames = ov_read_float(&file, &pcm, 4096, &section)) > 0)
-            benchmark::DoNotOptimize(pcm[0][frames - 1]);
-        ov_clear(&file);
-    }
-}
-BENCHMARK(BM_OggVorbisDecodeVorbisfile)->Name("OggVorbisDecode/Vorbisfile")->Unit(benchmark::kMillisecond);
-
-// The fair peer: a decompressed sound keeps every frame, so beside the decode this one writes the
-// channels interleaved into one block sized from the stream's length, as the kit's sample must.
-void BM_OggVorbisDecodeVorbisfileStored(benchmark::State& state)
-{
-    const std::vector<unsigned char>& ogg = Ogg();
-    for (auto _ : state)
-    {
-        Memory memory{ogg.data(), ogg.size(), 0};
-        OggVorbis_File file;
-        if (ov_open_callbacks(&memory, &file, nullptr, 0, ov_callbacks{Read, Seek, nullptr, Tell}) != 0)
-        {
-            state.SkipWithError("vorbisfile did not open the Ogg");
-            break;
-        }
         const int channels = ov_info(&file, -1)->channels;
-        const size_t total = size_t(ov_pcm_total(&file, -1)) * size_t(channels);
-        float* stored = static_cast<float*>(std::malloc(total * sizeof(float)));
-        if (stored == nullptr || total == 0)
+        const size_t total = Store ? size_t(ov_pcm_total(&file, -1)) * size_t(channels) : 0;
+        float* stored = Store ? static_cast<float*>(std::malloc(total * sizeof(float))) : nullptr;
+        if (Store && (stored == nullptr || total == 0))
         {
             std::free(stored);
             ov_clear(&file);
@@ -221,17 +201,28 @@ void BM_OggVorbisDecodeVorbisfileStored(benchmark::State& state)
         float** pcm = nullptr;
         int section = 0;
         long frames = 0;
-        while ((frames = ov_read_float(&file, &pcm, 4096, &section)) > 0 && at + size_t(frames) * channels <= total)
+        while ((frames = ov_read_float(&file, &pcm, 4096, &section)) > 0)
         {
+            if (!Store)
+            {
+                benchmark::DoNotOptimize(pcm[0][frames - 1]);
+                continue;
+            }
+            if (at + size_t(frames) * size_t(channels) > total)
+                break;
             for (long f = 0; f < frames; ++f)
                 for (int c = 0; c < channels; ++c)
                     stored[at++] = pcm[c][f];
         }
-        benchmark::DoNotOptimize(stored[at > 0 ? at - 1 : 0]);
+        if (Store)
+            benchmark::DoNotOptimize(stored[at > 0 ? at - 1 : 0]);
         std::free(stored);
         ov_clear(&file);
     }
 }
-BENCHMARK(BM_OggVorbisDecodeVorbisfileStored)->Name("OggVorbisDecode/VorbisfileStored")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_OggVorbisDecodeVorbisfile, false)->Name("OggVorbisDecode/Vorbisfile")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_OggVorbisDecodeVorbisfile, true)
+    ->Name("OggVorbisDecode/VorbisfileStored")
+    ->Unit(benchmark::kMillisecond);
 } // namespace
 BENCHMARK_MAIN();
