@@ -240,11 +240,13 @@ BENCHMARK(BM_TerrainFrameOrvex)->Name("TerrainFrame/Orvex")->Unit(benchmark::kMi
 void BM_TerrainFrameDirectGL(benchmark::State& state)
 {
     Fixture& f = GetFixture();
-    // The engine's device caches state it set; the peer leaves nothing it changed behind.
     DrawPathByHand(f);
     for (auto _ : state)
         DrawPathByHand(f);
     state.SetItemsProcessed(state.iterations() * (int64_t)f.patchesDrawn);
+    // The peer turns face culling off again behind the device's cache, which would leave the
+    // engine's frames drawing back faces: whatever the peer changed, the device sets again.
+    GetGfxDevice().InvalidateState();
 }
 BENCHMARK(BM_TerrainFrameDirectGL)->Name("TerrainFrame/DirectGL")->Unit(benchmark::kMillisecond);
 } // namespace
