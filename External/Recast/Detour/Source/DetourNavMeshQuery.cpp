@@ -160,7 +160,8 @@ void freeObject(T* object)
 }
 } // namespace
 
-dtNavMeshQuery::dtNavMeshQuery() : m_nav(nullptr), m_tinyNodePool(nullptr), m_nodePool(nullptr), m_openList(nullptr)
+dtNavMeshQuery::dtNavMeshQuery()
+    : m_nav(nullptr), m_tinyNodePool(nullptr), m_nodePool(nullptr), m_openList(nullptr), m_heuristics(nullptr)
 {
     memset(&m_query, 0, sizeof(m_query));
 }
@@ -170,6 +171,7 @@ dtNavMeshQuery::~dtNavMeshQuery()
     freeObject(m_tinyNodePool);
     freeObject(m_nodePool);
     freeObject(m_openList);
+    dtFree(m_heuristics);
 }
 
 dtStatus dtNavMeshQuery::initPools(const dtNavMesh* nav, int maxNodes)
@@ -186,11 +188,16 @@ dtStatus dtNavMeshQuery::initPools(const dtNavMesh* nav, int maxNodes)
     m_tinyNodePool->clear();
     if (maxNodes == 0)
         return DT_SUCCESS;
-    if (!m_nodePool || m_nodePool->getMaxNodes() < maxNodes)
+    if (!m_nodePool || !m_heuristics || m_nodePool->getMaxNodes() < maxNodes)
     {
         freeObject(m_nodePool);
+        dtFree(m_heuristics);
+        m_heuristics = nullptr;
         m_nodePool = allocObject<dtNodePool>(maxNodes, (int)dtNextPow2((unsigned int)dtMax(1, maxNodes / 4)));
         if (!m_nodePool || !m_nodePool->isValid())
+            return DT_FAILURE | DT_OUT_OF_MEMORY;
+        m_heuristics = static_cast<float*>(dtAlloc((int)sizeof(float) * maxNodes));
+        if (!m_heuristics)
             return DT_FAILURE | DT_OUT_OF_MEMORY;
     }
     m_nodePool->clear();
@@ -255,6 +262,7 @@ dtStatus dtNavMeshQuery::initSlicedFindPath(dtPolyRef startRef, dtPolyRef endRef
     startNode->total = h;
     startNode->id = startRef;
     startNode->pidxFlags = DT_NODE_OPEN;
+    m_heuristics[m_nodePool->getNodeIdx(startNode) - 1] = -1.0f;
     m_openList->push(startNode);
 
     m_query.status = DT_IN_PROGRESS;
@@ -287,7 +295,8 @@ void dtNavMeshQuery::updateNeighbourLink(const dtLink* link, dtPolyRef parentRef
         m_query.status |= DT_OUT_OF_NODES;
         return;
     }
-    if (neighbourNode->flags() == 0)
+    const bool seen = neighbourNode->flags() != 0;
+    if (!seen)
     {
         float left[3], right[3];
         if (ground && bestPoly)
@@ -315,12 +324,20 @@ void dtNavMeshQuery::updateNeighbourLink(const dtLink* link, dtPolyRef parentRef
     }
     else
     {
-        float closest[3];
-        if (ground)
-            projectPointToPoly2D(m_query.endPos, neighbourPoly, neighbourTile, closest);
-        else if (dtStatusFailed(closestPointOnPolyBoundary(neighbourRef, m_query.endPos, closest)))
-            return;
-        heuristic = dtVdist(m_query.endPos, closest) * kHeuristicScale;
+        // Most polygons are reached from more than one neighbour; the end and the polygon do not move.
+        float& known = m_heuristics[m_nodePool->getNodeIdx(neighbourNode) - 1];
+        if (seen && known >= 0.0f)
+            heuristic = known;
+        else
+        {
+            float closest[3];
+            if (ground)
+                projectPointToPoly2D(m_query.endPos, neighbourPoly, neighbourTile, closest);
+            else if (dtStatusFailed(closestPointOnPolyBoundary(neighbourRef, m_query.endPos, closest)))
+                return;
+            heuristic = dtVdist(m_query.endPos, closest) * kHeuristicScale;
+            known = heuristic;
+        }
     }
     if (heuristic < m_query.lastBestNodeCost)
     {

@@ -162,6 +162,9 @@ private:
     dtNodePool* m_tinyNodePool;
     dtNodePool* m_nodePool;
     dtNodeQueue* m_openList;
+    // Per node of m_nodePool (by index), the path search's heuristic, fixed for a search: a node
+    // reached again takes it from here; negative where it was not computed (the start).
+    float* m_heuristics;
 };
 
 dtNavMeshQuery* dtAllocNavMeshQuery(const dtNavMesh* nav, int maxNodes);
