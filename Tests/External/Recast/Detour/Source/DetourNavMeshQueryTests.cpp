@@ -142,7 +142,7 @@ TEST_F(NavMeshQueryTests, SearchTable)
     }
 }
 
-TEST_F(NavMeshQueryTests, SmallPoolRunsOutOfNodesButKeepsAPartialCorridor)
+TEST_F(NavMeshQueryTests, SmallPoolRunsOutOfNodesButKeepsAPartialCorridorUntilItGrows)
 {
     dtNavMeshQuery* q = NewQuery(4);
     const float start[3] = {0.5f, 0, 0.5f}, end[3] = {11.5f, 0, 11.5f};
@@ -150,6 +150,13 @@ TEST_F(NavMeshQueryTests, SmallPoolRunsOutOfNodesButKeepsAPartialCorridor)
     EXPECT_EQ(DT_SUCCESS | DT_OUT_OF_NODES | DT_PARTIAL_RESULT, r.finalize);
     EXPECT_GE(r.corridor.size(), 2u);
     EXPECT_EQ(mesh.PolyAt(0.5f, 0.5f), r.corridor.front());
+
+    // Pools grown afterwards serve the whole search, with the same corridor as a query made that large.
+    ASSERT_EQ(DT_SUCCESS, q->initPools(mesh.get(), 4096));
+    const Result grown = Search(q, start, end);
+    EXPECT_EQ(DT_SUCCESS, grown.finalize);
+    EXPECT_EQ(mesh.PolyAt(11.5f, 11.5f), grown.corridor.back());
+    EXPECT_EQ(Search(NewQuery(4096), start, end).corridor, grown.corridor);
 }
 
 TEST_F(NavMeshQueryTests, GetPathReportsAFullBufferWithTheWholeCorridor)
